@@ -13,21 +13,22 @@ data_before=$(sha256sum < "$E2E_WORK/abonix.xml")
 # Visible windows of the program captioned as the program is: the main
 # window and any error box (its caption is the application's title).
 titled_windows() {
-  xdotool search --onlyvisible --pid "$E2E_PID" --name '^Звонбук$' 2>/dev/null | wc -l || true
+  xdotool search --onlyvisible --pid "$E2E_PID" --name '^Звонбук$' 2>/dev/null || true
 }
-wait_for_titled_windows() { # count
-  local i
+# Waits until exactly `count` such windows show, none of them `gone`; prints
+# the one that isn't `known` (the newest).
+wait_for_titled_windows() { # count [known] [gone]
+  local i ids new
   for i in $(seq 1 200); do
-    [ "$(titled_windows)" = "$1" ] && return 0
+    ids=$(titled_windows)
+    if [ "$(printf '%s' "$ids" | grep -c .)" = "$1" ] && ! printf '%s\n' "$ids" | grep -qx "${3:-none}"; then
+      new=$(printf '%s\n' "$ids" | grep -vx "${2:-none}" | head -n1)
+      [ -n "$new" ] && { printf '%s' "$new"; return 0; }
+    fi
     kill -0 "$E2E_PID" 2>/dev/null || fail "the program ended"
     sleep 0.1
   done
-  fail "expected $1 window(s) captioned Звонбук, saw $(titled_windows)"
-}
-focus_main_window() {
-  local wid
-  wid=$(xdotool search --onlyvisible --pid "$E2E_PID" --name '^Звонбук$' | head -n1)
-  xdotool windowfocus --sync "$wid"
+  fail "expected $1 window(s) captioned Звонбук"
 }
 
 echo "a surname typed and left with Tab, instant search on"
@@ -49,18 +50,20 @@ TableName=missing.xml
 [Options]
 InstantSearch=0"
 start_program
-# The start-up reports the missing data file first.
-wait_for_titled_windows 1
+# The start-up reports the missing data file before the main window shows.
+startup_box=$E2E_WINDOW
 keys Return
-wait_for_titled_windows 1
-focus_main_window
+main=$(wait_for_titled_windows 1 none "$startup_box")
+xdotool windowfocus --sync "$main"
 type_text "п"
 keys Tab
-wait_for_titled_windows 2
+box=$(wait_for_titled_windows 2 "$main")
+xdotool windowfocus --sync "$box"
 keys Return
-wait_for_titled_windows 1
-focus_main_window
-# Leaving the field again without a change searches no more.
+wait_for_titled_windows 1 none "$box" > /dev/null
+xdotool windowfocus --sync "$main"
+# Leaving the field again without a change searches no more; an error box
+# would be modal and keep Alt+X from ending the program.
 keys shift+Tab Tab Return
 keys alt+x
 wait_for_exit
