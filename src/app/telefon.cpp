@@ -167,7 +167,12 @@ TZvonbukForm::TZvonbukForm(QWidget *parent)
     platform::guarded([this] { FormCreate(); });
 }
 
-TZvonbukForm::~TZvonbukForm() = default;
+TZvonbukForm::~TZvonbukForm()
+{
+    // The grid watches Table1, which goes before the window's children do:
+    // unbind it first.
+    DataSource1->setDataSet(nullptr);
+}
 
 platform::Edit *TZvonbukForm::searchField(int tabOrder) const
 {

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QTest>
 
 namespace {
@@ -40,7 +39,8 @@ WindowFixture::WindowFixture(const QList<DirectoryRecord> &records, Table table,
     // Closing the window saves the settings beside the test program; the
     // fixture takes that file away again.
     m_iniFile = m_window->iniFileName();
-    m_iniExisted = QFileInfo::exists(m_iniFile);
+    if (QFile ini(m_iniFile); ini.open(QIODevice::ReadOnly))
+        m_iniBefore = ini.readAll();
     m_messages.clear();
     if (table == Table::Open) {
         m_window->Table1->setFileName(dataPath().toStdString());
@@ -55,8 +55,13 @@ WindowFixture::WindowFixture(const QList<DirectoryRecord> &records, Table table,
 WindowFixture::~WindowFixture()
 {
     m_window.reset();
-    if (!m_iniExisted && !m_iniFile.isEmpty())
+    if (m_iniFile.isEmpty())
+        return;
+    if (!m_iniBefore) {
         QFile::remove(m_iniFile);
+    } else if (QFile ini(m_iniFile); ini.open(QIODevice::WriteOnly)) {
+        ini.write(*m_iniBefore);
+    }
 }
 
 QString WindowFixture::dataPath() const
@@ -132,13 +137,16 @@ void WindowFixture::press(int qtKey, Qt::KeyboardModifiers modifiers)
 
 void WindowFixture::release(int qtKey, Qt::KeyboardModifiers modifiers)
 {
-    QTest::keyRelease(focus(), Qt::Key(qtKey), modifiers);
+    // A key that closed the window comes up nowhere.
+    if (QWidget *target = focus())
+        QTest::keyRelease(target, Qt::Key(qtKey), modifiers);
 }
 
 void WindowFixture::keyWithText(int qtKey, Qt::KeyboardModifiers modifiers, const QString &text)
 {
     QTest::sendKeyEvent(QTest::Press, focus(), Qt::Key(qtKey), text, modifiers);
-    QTest::sendKeyEvent(QTest::Release, focus(), Qt::Key(qtKey), text, modifiers);
+    if (QWidget *target = focus())
+        QTest::sendKeyEvent(QTest::Release, target, Qt::Key(qtKey), text, modifiers);
 }
 
 void WindowFixture::type(const QString &text)

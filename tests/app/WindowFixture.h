@@ -13,12 +13,14 @@
 
 #include "platform/core/MessageRecorder.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -69,5 +71,5 @@ private:
     platform::MessageRecorder m_messages;
     std::unique_ptr<TZvonbukForm> m_window;
     QString m_iniFile;
-    bool m_iniExisted = false;
+    std::optional<QByteArray> m_iniBefore;
 };

@@ -6,6 +6,7 @@
 #include "engine/DataSet.h"
 #include "platform/controls/ClickLabel.h"
 #include "platform/controls/Edit.h"
+#include "platform/controls/VirtualKeys.h"
 #include "platform/grid/DBGrid.h"
 
 #include <QAction>
@@ -24,8 +25,8 @@ QList<DirectoryRecord> threeRecords()
     };
 }
 
-// Counts the key-downs that the window's handler left to the field, by
-// wrapping the handler of every search field.
+// Counts the Up and Down key-downs that the window's handler left to the
+// field, by wrapping the handler of every search field.
 class PassedKeys {
 public:
     explicit PassedKeys(TZvonbukForm &w)
@@ -34,8 +35,9 @@ public:
             platform::Edit *field = w.searchField(i);
             field->onKeyDown = [this, handler = field->onKeyDown](platform::Edit *sender, quint16 &key,
                                                                   Qt::KeyboardModifiers shift) {
+                const bool upOrDown = key == platform::vk::Up || key == platform::vk::Down;
                 handler(sender, key, shift);
-                if (key != 0)
+                if (upOrDown && key != 0)
                     ++count;
             };
         }
@@ -279,7 +281,8 @@ void TestSearchKeys::upAndDownByTheFlags()
 void TestSearchKeys::upAndDownPassOnWithoutRecords()
 {
     {
-        // A single record: Down is taken once, moves nothing and sets the end flag.
+        // A single record: Down is taken once, moves nothing and sets the end
+        // flag; its move cleared the beginning flag, so Up is taken once too.
         WindowFixture f(threeRecords());
         TZvonbukForm &w = f.window();
         PassedKeys spy(w);
@@ -290,6 +293,10 @@ void TestSearchKeys::upAndDownPassOnWithoutRecords()
         QCOMPARE(spy.count, 0);
         QVERIFY(w.Table1->eof());
         WindowFixture::key(Qt::Key_Down);
+        QCOMPARE(spy.count, 1);
+        WindowFixture::key(Qt::Key_Up);
+        QCOMPARE(spy.count, 1);
+        QVERIFY(w.Table1->bof());
         WindowFixture::key(Qt::Key_Up);
         QCOMPARE(spy.count, 2);
         QCOMPARE(f.currentRow(), 0);

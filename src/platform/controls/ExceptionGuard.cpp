@@ -1,5 +1,7 @@
 #include "platform/controls/ExceptionGuard.h"
 
+#include "platform/core/Application.h"
+
 #include <QtGlobal>
 
 namespace platform {
@@ -19,8 +21,11 @@ void setDefaultErrorHandler(ErrorHandler handler)
 
 void showDefaultError(const std::exception &error)
 {
+    // Without a handler of its own, the application object's error box.
     if (installedHandler())
         installedHandler()(error);
+    else if (auto *app = Application::instance())
+        app->showException(error);
     else
         qWarning("%s", error.what());
 }

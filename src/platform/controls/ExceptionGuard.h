@@ -12,7 +12,8 @@ namespace platform {
 
 using ErrorHandler = std::function<void(const std::exception &)>;
 
-// The handler that shows failures; the application installs its own.
+// The handler that shows failures; without one, the application object's
+// default error box shows them.
 void setDefaultErrorHandler(ErrorHandler handler);
 void showDefaultError(const std::exception &error);
 
