@@ -147,6 +147,8 @@ DataPacket BinaryDataFile::read(InputFile &file)
     const auto version = static_cast<std::uint32_t>(getLe(header + 8, 4));
     if (version != kVersion)
         throw DataSetError(prefix + "version " + std::to_string(version) + " of the binary form is not supported");
+    if (getLe(header + 12, 4) != 0)
+        throw DataSetError(prefix + "the file uses features of a later version of the binary form");
     const std::uint64_t length = getLe(header + 16, 8);
     if (length > file.size() - kHeaderSize - 4)
         throw DataSetError(prefix + "the file is cut short: its header announces " + std::to_string(length) +

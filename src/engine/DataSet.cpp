@@ -81,6 +81,7 @@ DataSet::DataSet(std::string name) : d(std::make_unique<Impl>())
 
 DataSet::~DataSet()
 {
+    d->observers = ObserverList(); // observers may be gone already: tell nobody
     try {
         close();
     } catch (...) {

@@ -79,10 +79,11 @@ XmlSource::Encoding XmlSource::detectEncoding(InputFile &file)
         return Encoding::Utf8;
     if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF"))
         throw DataSetError("Cannot read data file " + file.fileName() + ": UTF-16 text is not supported");
-    const std::string declared = lower(declaredEncoding(head));
-    if (declared == "utf-8" || declared == "utf8")
+    const std::string declared = declaredEncoding(head);
+    const std::string name = lower(declared);
+    if (name == "utf-8" || name == "utf8")
         return Encoding::Utf8;
-    if (declared == "windows-1251" || declared == "cp1251" || declared == "x-cp1251")
+    if (name == "windows-1251" || name == "cp1251" || name == "x-cp1251")
         return Encoding::Cp1251;
     if (!declared.empty())
         throw DataSetError("Cannot read data file " + file.fileName() + ": the encoding \"" + declared +
