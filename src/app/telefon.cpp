@@ -167,7 +167,11 @@ TZvonbukForm::TZvonbukForm(QWidget *parent)
     platform::guarded([this] { FormCreate(); });
 }
 
-TZvonbukForm::~TZvonbukForm() = default;
+TZvonbukForm::~TZvonbukForm()
+{
+    // The grid lets go of Table1 before the data set goes.
+    DataSource1->setDataSet(nullptr);
+}
 
 platform::Edit *TZvonbukForm::searchField(int tabOrder) const
 {
