@@ -214,7 +214,7 @@ void TZvonbukForm::bindEvents()
 
 void TZvonbukForm::FormCreate()
 {
-    const QString programPath = QCoreApplication::applicationFilePath();
+    const QString programPath = platform::programFilePath();
     IniFileName = platform::changeFileExt(programPath, QStringLiteral(".INI"));
     try {
         LoadSettings(platform::extractFilePath(programPath) + SettingsFileName);
