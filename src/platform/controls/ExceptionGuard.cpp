@@ -1,7 +1,5 @@
 #include "platform/controls/ExceptionGuard.h"
 
-#include "platform/core/Application.h"
-
 #include <QtGlobal>
 
 namespace platform {
@@ -21,11 +19,8 @@ void setDefaultErrorHandler(ErrorHandler handler)
 
 void showDefaultError(const std::exception &error)
 {
-    // Without a handler of its own, the application object's error box.
     if (installedHandler())
         installedHandler()(error);
-    else if (auto *app = Application::instance())
-        app->showException(error);
     else
         qWarning("%s", error.what());
 }

@@ -12,8 +12,7 @@ namespace platform {
 
 using ErrorHandler = std::function<void(const std::exception &)>;
 
-// The handler that shows failures; without one, the application object's
-// default error box shows them.
+// The handler that shows failures; the application installs its own.
 void setDefaultErrorHandler(ErrorHandler handler);
 void showDefaultError(const std::exception &error);
 
