@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 
 #include "engine/DataSet.h"
+#include "platform/core/FilePaths.h"
 
 #include <QApplication>
 #include <QFile>
@@ -35,17 +36,17 @@ QString fieldValue(const DirectoryRecord &record, const QString &field)
 WindowFixture::WindowFixture(const QList<DirectoryRecord> &records, Table table, const QStringList &fields)
 {
     writeDataFile(dataPath(), records, fields);
-    m_window = std::make_unique<TZvonbukForm>();
-    // Closing the window saves the settings beside the test program; the
-    // fixture takes that file away again.
-    m_iniFile = m_window->iniFileName();
-    if (QFile ini(m_iniFile); ini.open(QIODevice::ReadOnly))
-        m_iniBefore = ini.readAll();
-    m_messages.clear();
+    // The program lives in the temporary folder; its settings name the data
+    // file, or none at all for a data set that stays closed.
+    platform::setProgramFilePathForTesting(m_dir.filePath(QStringLiteral("Abonix")));
     if (table == Table::Open) {
-        m_window->Table1->setFileName(dataPath().toStdString());
-        m_window->Table1->open();
+        QFile ini(m_dir.filePath(QStringLiteral("ABONIX.INI")));
+        if (!ini.open(QIODevice::WriteOnly)
+            || ini.write(QStringLiteral("[Data]\r\nTableName=%1\r\n").arg(dataPath()).toUtf8()) < 0)
+            qFatal("can't write the settings file");
     }
+    m_window = std::make_unique<TZvonbukForm>();
+    m_messages.clear(); // the start-up's error box when the data set stays closed
     m_window->show();
     m_window->activateWindow();
     if (!QTest::qWaitForWindowActive(m_window.get()))
@@ -55,13 +56,7 @@ WindowFixture::WindowFixture(const QList<DirectoryRecord> &records, Table table,
 WindowFixture::~WindowFixture()
 {
     m_window.reset();
-    if (m_iniFile.isEmpty())
-        return;
-    if (!m_iniBefore) {
-        QFile::remove(m_iniFile);
-    } else if (QFile ini(m_iniFile); ini.open(QIODevice::WriteOnly)) {
-        ini.write(*m_iniBefore);
-    }
+    platform::setProgramFilePathForTesting({});
 }
 
 QString WindowFixture::dataPath() const

@@ -13,6 +13,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 namespace {
@@ -63,6 +65,7 @@ private slots:
     void clickOnLabel1SearchesAndKeepsFlags();
     void clickElsewhereInTheWindowLeavesTheField();
     void anotherWindowDoesNotLeaveTheField();
+    void openingTheMenuDoesNotLeaveTheField();
     void pendingEditEndsFirst();
 
     void closedDataSet();
@@ -309,6 +312,25 @@ void TestSearch::anotherWindowDoesNotLeaveTheField()
 
     WindowFixture::key(Qt::Key_Tab);
     QCOMPARE(w.Label2->text(), QStringLiteral("Найдена 1 запись"));
+}
+
+void TestSearch::openingTheMenuDoesNotLeaveTheField()
+{
+    WindowFixture f(threeRecords());
+    TZvonbukForm &w = f.window();
+    WindowFixture::type(QStringLiteral("ПЕТ"));
+
+    w.MainMenu1->setActiveAction(w.mmOptions->menuAction());
+    QTRY_VERIFY(w.mmOptions->isVisible());
+    QCOMPARE(w.Label2->text(), helpLine);
+    w.mmOptions->close();
+    w.MainMenu1->setActiveAction(nullptr);
+    QTRY_COMPARE(f.focus(), w.Edit1_Famili);
+
+    QCOMPARE(w.Label2->text(), helpLine);
+    QVERIFY(w.Edit1_Famili->isModified());
+    QCOMPARE(w.Edit1_Famili->text(), QStringLiteral("ПЕТ"));
+    QVERIFY(!w.Edit1_Famili->hasSelectedText()); // coming back selects nothing
 }
 
 void TestSearch::pendingEditEndsFirst()

@@ -7,6 +7,7 @@
 #include "platform/controls/ClickLabel.h"
 #include "platform/controls/Edit.h"
 #include "platform/controls/VirtualKeys.h"
+#include "platform/core/FilePaths.h"
 #include "platform/grid/DBGrid.h"
 
 #include <QAction>
@@ -369,7 +370,11 @@ void TestSearchKeys::escapeClosesTheWindow()
     fillFields(w);
     w.mmView_Mode_Edit->setChecked(editMode);
     w.Edit4_Home->setFocus(Qt::TabFocusReason);
-    QFile::remove(w.iniFileName());
+    const auto savedSettings = [&] {
+        QFile file(platform::resolvePathIgnoringCase(w.iniFileName()));
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("InstantSearch=");
+    };
+    QVERIFY(!savedSettings());
 
     if (text.isEmpty())
         WindowFixture::key(key, modifiers);
@@ -377,7 +382,7 @@ void TestSearchKeys::escapeClosesTheWindow()
         WindowFixture::keyWithText(key, modifiers, text);
 
     QVERIFY(!w.isVisible());
-    QVERIFY(QFile::exists(w.iniFileName())); // the close handler saved the settings
+    QVERIFY(savedSettings()); // the close handler saved the settings
     QCOMPARE(f.messages().count(), 0);
 }
 
