@@ -123,8 +123,6 @@ int main(int argc, char **argv)
 
     platform::MessageRecorder boxes; // the start-up finds no settings beside the program
     TZvonbukForm window;
-    const QString iniFile = window.iniFileName();
-    const bool iniExisted = QFile::exists(iniFile);
     print("open_data_file", timed([&] {
               window.Table1->setFileName(dataPath.toStdString());
               window.Table1->open();
@@ -224,8 +222,6 @@ int main(int argc, char **argv)
     if (boxes.count() > 0)
         std::fprintf(stderr, "message: %s\n", qPrintable(boxes.last().text));
     window.mmOptions_InstantSearch->setChecked(false);
-    window.hide();
-    if (!iniExisted)
-        QFile::remove(iniFile);
+    window.hide(); // not closed: the settings are not saved
     return boxes.count() > 0 ? 1 : 0;
 }

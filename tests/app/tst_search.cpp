@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -439,6 +440,15 @@ void TestSearch::typedAndPastedLettersBecomeUpperCase()
     WindowFixture::key(Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(field->text(), QStringLiteral("УЛ. ЛЕНИНАМИXРА ЁЖ"));
     QCOMPARE(field->cursorPosition(), 10);
+    QVERIFY(field->isModified());
+
+    // Text committed by an input method.
+    field->clear();
+    field->setModified(false);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("ёлка"));
+    QCoreApplication::sendEvent(field, &commit);
+    QCOMPARE(field->text(), QStringLiteral("ЁЛКА"));
     QVERIFY(field->isModified());
 }
 
