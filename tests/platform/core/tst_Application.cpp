@@ -208,7 +208,11 @@ int main(int argc, char **argv)
 {
     Application app(argc, argv);
     TestApplication test;
-    return QTest::qExec(&test, argc, argv);
+    // QtTest would take SIGTERM and SIGHUP for its crash report; here they
+    // must reach the application's own handlers.
+    QStringList args = QCoreApplication::arguments();
+    args.insert(1, QStringLiteral("-nocrashhandler"));
+    return QTest::qExec(&test, args);
 }
 
 #include "tst_Application.moc"
