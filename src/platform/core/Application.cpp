@@ -2,6 +2,7 @@
 
 #include "platform/core/MessageService.h"
 #include "platform/core/TerminationSignals.h"
+#include "platform/help/HelpEngine.h"
 
 #include <QSessionManager>
 
@@ -43,9 +44,9 @@ QString Application::title() const
 bool Application::helpCommand(int command, quintptr data)
 {
     Q_UNUSED(data);
-    if (command != HELP_FINDER)
+    if (command != HELP_FINDER || m_helpFile.isEmpty())
         return false;
-    return false;
+    return HelpEngine::showTopics(m_helpFile);
 }
 
 void Application::terminate()
