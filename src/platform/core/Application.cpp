@@ -52,14 +52,27 @@ bool Application::helpCommand(int command, quintptr data)
 void Application::terminate()
 {
     m_terminated = true;
+    if (m_quitPosted)
+        return;
+    m_quitPosted = true;
     // Posted, so that what is already queued is handled first. exit() ends
-    // the loops without the window closing that quit() would start.
-    QMetaObject::invokeMethod(this, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    // every running loop without the window closing that quit() would start.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_quitPosted = false;
+            QCoreApplication::exit(0);
+        },
+        Qt::QueuedConnection);
 }
 
 int Application::run()
 {
-    return exec();
+    // Told to end while no loop ran, and the request already taken by a
+    // nested loop (a message box): there is nothing left to run.
+    const int result = (m_terminated && !m_quitPosted) ? 0 : exec();
+    m_terminated = false;
+    return result;
 }
 
 void Application::showException(const std::exception &failure)

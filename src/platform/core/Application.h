@@ -37,9 +37,11 @@ public:
     // No window is closed. Also the answer to the session ending and to
     // SIGTERM, SIGINT and SIGHUP.
     void terminate();
+    // Whether the program was told to end; cleared when run() returns.
     bool terminated() const { return m_terminated; }
 
-    // Runs the message loop until terminate() or the last window closes.
+    // Runs the message loop until terminate() or the last window closes;
+    // returns at once when the program was told to end already.
     int run();
 
     // Shows the failure's message in the default error box.
@@ -58,6 +60,7 @@ private:
     QString m_title;
     QString m_helpFile;
     bool m_terminated = false;
+    bool m_quitPosted = false;
     TerminationSignals *m_signals = nullptr;
 };
 

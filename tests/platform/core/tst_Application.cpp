@@ -4,6 +4,7 @@
 #include "engine/DataSetError.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -54,6 +55,7 @@ private slots:
     void titleIsDisplayName();
     void terminateEndsLoopWithoutClosingWindows();
     void terminateBeforeRunEndsLoopAtOnce();
+    void terminateTakenByNestedLoopBeforeRun();
     void terminationSignalEndsLoopWithoutClosingWindows_data();
     void terminationSignalEndsLoopWithoutClosingWindows();
     void lastChanceReportBox();
@@ -149,9 +151,18 @@ void TestApplication::terminateEndsLoopWithoutClosingWindows()
     CountingWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTimer::singleShot(0, app, [app] { app->terminate(); });
+    bool terminatedAfterCall = false;
+    bool loopRanOn = false;
+    QTimer::singleShot(0, app, [&] {
+        app->terminate();
+        terminatedAfterCall = app->terminated();
+    });
+    // Queued before the request: handled before the loop ends.
+    QTimer::singleShot(0, app, [&] { loopRanOn = true; });
     QCOMPARE(app->run(), 0);
-    QVERIFY(app->terminated());
+    QVERIFY(terminatedAfterCall);
+    QVERIFY(loopRanOn);
+    QVERIFY(!app->terminated());
     QVERIFY(window.isVisible());
     QCOMPARE(window.closeEvents, 0);
 }
@@ -163,6 +174,30 @@ void TestApplication::terminateBeforeRunEndsLoopAtOnce()
     window.show();
     app->terminate();
     QCOMPARE(app->run(), 0);
+    QVERIFY(window.isVisible());
+    QCOMPARE(window.closeEvents, 0);
+}
+
+void TestApplication::terminateTakenByNestedLoopBeforeRun()
+{
+    // Told to end while a message box of the start-up runs its own loop:
+    // that loop ends, and so does the main loop at once.
+    auto *app = Application::instance();
+    CountingWindow window;
+    window.show();
+    app->terminate();
+    QEventLoop nested;
+    QCOMPARE(nested.exec(), 0);
+    bool loopRan = false;
+    QTimer guard; // ends the loop should it run after all
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, app, [&] {
+        loopRan = true;
+        app->terminate();
+    });
+    guard.start(0);
+    QCOMPARE(app->run(), 0);
+    QVERIFY(!loopRan);
     QVERIFY(window.isVisible());
     QCOMPARE(window.closeEvents, 0);
 }
@@ -182,8 +217,14 @@ void TestApplication::terminationSignalEndsLoopWithoutClosingWindows()
     CountingWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTimer::singleShot(0, app, [signalNumber] { std::raise(signalNumber); });
+    QVERIFY(!app->terminated());
+    bool raised = false;
+    QTimer::singleShot(0, app, [&] {
+        raised = true;
+        std::raise(signalNumber);
+    });
     QCOMPARE(app->run(), 0);
+    QVERIFY(raised);
     QVERIFY(window.isVisible());
     QCOMPARE(window.closeEvents, 0);
 }
