@@ -32,8 +32,9 @@ Application *Application::instance()
 
 void Application::setTitle(const QString &title)
 {
+    // Not made the application's display name: the desktop would add that to
+    // the title of every other window ("Warning — Звонбук").
     m_title = title;
-    setApplicationDisplayName(title);
 }
 
 QString Application::title() const

@@ -22,7 +22,8 @@ public:
 
     static Application *instance();
 
-    // The caption of the default error box; also the desktop's name for the program.
+    // The caption of the default error box; the program's name where windows
+    // need one. The main window carries the same text as its title.
     void setTitle(const QString &title);
     QString title() const;
 

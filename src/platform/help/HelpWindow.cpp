@@ -1,5 +1,6 @@
 #include "platform/help/HelpWindow.h"
 
+#include "platform/core/Application.h"
 #include "platform/help/HelpBrowser.h"
 
 #include <QDir>
@@ -25,7 +26,8 @@ HelpWindow::HelpWindow(QWidget *parent)
 {
     // The help window never keeps the program alive on its own.
     setAttribute(Qt::WA_QuitOnClose, false);
-    const QString program = QGuiApplication::applicationDisplayName();
+    const auto *app = Application::instance();
+    const QString program = app ? app->title() : QGuiApplication::applicationDisplayName();
     setWindowTitle(program.isEmpty() ? tr("Справка") : tr("Справка: %1").arg(program));
 
     auto *splitter = new QSplitter(this);

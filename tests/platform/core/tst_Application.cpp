@@ -52,7 +52,7 @@ private slots:
     void failureInKeyHandlerShowsErrorBox();
     void failureInSlotShowsBoxAndLoopGoesOn();
     void showExceptionForCreateHandler();
-    void titleIsDisplayName();
+    void titleAndHelpFile();
     void terminateEndsLoopWithoutClosingWindows();
     void terminateBeforeRunEndsLoopAtOnce();
     void terminateTakenByNestedLoopBeforeRun();
@@ -136,11 +136,12 @@ void TestApplication::showExceptionForCreateHandler()
     QCOMPARE(recorder.last().icon, MsgIcon::Error);
 }
 
-void TestApplication::titleIsDisplayName()
+void TestApplication::titleAndHelpFile()
 {
     auto *app = Application::instance();
     QCOMPARE(app->title(), QString("Звонбук"));
-    QCOMPARE(QGuiApplication::applicationDisplayName(), QString("Звонбук"));
+    // Other windows keep their captions as given ("Warning", not "Warning — Звонбук").
+    QVERIFY(QGuiApplication::applicationDisplayName() != QString("Звонбук"));
     app->setHelpFile("Abonix.hlp");
     QCOMPARE(app->helpFile(), QString("Abonix.hlp"));
 }
