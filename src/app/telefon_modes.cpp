@@ -72,7 +72,7 @@ void setChecked(QAction *item, bool checked)
 // The mode items' shortcut is taken by the window's menu wherever the focus is.
 void setShortcut(QAction *item, const QKeySequence &shortcut)
 {
-    if (item->shortcutContext() != Qt::ApplicationShortcut)
+    if (!shortcut.isEmpty() && item->shortcutContext() != Qt::ApplicationShortcut)
         item->setShortcutContext(Qt::ApplicationShortcut);
     if (item->shortcut() != shortcut)
         item->setShortcut(shortcut);

@@ -273,7 +273,9 @@ bool DBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 
 bool DBGrid::openCellEditor(Caret caret)
 {
-    if (!cellEditor() && !edit(currentIndex(), AllEditTriggers, nullptr))
+    if (cellEditor())
+        return true;
+    if (!edit(currentIndex(), AllEditTriggers, nullptr))
         return false;
     QLineEdit *editor = cellEditor();
     if (!editor)
@@ -336,16 +338,14 @@ bool DBGrid::editorKeyPress(QLineEdit *editor, QKeyEvent *event)
     case Qt::Key_Down:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
-        if (mods != Qt::NoModifier)
-            return false;
-        keyPressEvent(event);
-        return true;
     case Qt::Key_Insert:
         if (mods != Qt::NoModifier)
             return false;
+        closeCellEditor(true);
         keyPressEvent(event);
         return true;
     case Qt::Key_Delete:
+        // Deleting asks first; the editor stays open when the answer is no.
         if (mods != Qt::ControlModifier)
             return false;
         keyPressEvent(event);
