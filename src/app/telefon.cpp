@@ -167,7 +167,11 @@ TZvonbukForm::TZvonbukForm(QWidget *parent)
     platform::guarded([this] { FormCreate(); });
 }
 
-TZvonbukForm::~TZvonbukForm() = default;
+TZvonbukForm::~TZvonbukForm()
+{
+    // Table1 goes before the window's controls: the grid lets go of it first.
+    DataSource1->setDataSet(nullptr);
+}
 
 platform::Edit *TZvonbukForm::searchField(int tabOrder) const
 {
