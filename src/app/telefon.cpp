@@ -169,7 +169,7 @@ TZvonbukForm::TZvonbukForm(QWidget *parent)
 
 TZvonbukForm::~TZvonbukForm()
 {
-    // Table1 goes before the window's controls: the grid lets go of it first.
+    // The grid lets go of Table1 before the data set goes.
     DataSource1->setDataSet(nullptr);
 }
 
@@ -214,7 +214,7 @@ void TZvonbukForm::bindEvents()
 
 void TZvonbukForm::FormCreate()
 {
-    const QString programPath = QCoreApplication::applicationFilePath();
+    const QString programPath = platform::programFilePath();
     IniFileName = platform::changeFileExt(programPath, QStringLiteral(".INI"));
     try {
         LoadSettings(platform::extractFilePath(programPath) + SettingsFileName);

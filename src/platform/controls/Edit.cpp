@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QValidator>
@@ -15,7 +16,10 @@ namespace {
 
 // Turns every letter of the input into upper case in place, so the caret and
 // the length stay as they are (upper-casing never changes the length of the
-// Cyrillic and Latin letters a directory holds).
+// Cyrillic and Latin letters a directory holds). Typed text is upper-cased
+// before it reaches the field, so this catches what comes in otherwise
+// (pasting, dropping); the field's rewrite of its text then clears the
+// modified flag and the undo history, and the flag is set again on textEdited.
 class UpperCaseValidator : public QValidator {
 public:
     using QValidator::QValidator;
@@ -34,9 +38,21 @@ bool leavesTheWindowOrMenu(Qt::FocusReason reason)
         || reason == Qt::MenuBarFocusReason;
 }
 
+// Text that upper-casing would change but whose length it keeps; empty otherwise.
+QString upperCased(const QString &text)
+{
+    const QString upper = text.toUpper();
+    return upper != text && upper.size() == text.size() ? upper : QString();
+}
+
 } // namespace
 
-Edit::Edit(QWidget *parent) : QLineEdit(parent) {}
+Edit::Edit(QWidget *parent) : QLineEdit(parent)
+{
+    // Every change by the user marks the field modified, also one that the
+    // upper-case rewrite of a pasted text would otherwise leave unmarked.
+    connect(this, &QLineEdit::textEdited, this, [this] { setModified(true); });
+}
 
 void Edit::setUpperCase(bool on)
 {
@@ -78,11 +94,44 @@ void Edit::keyPressEvent(QKeyEvent *event)
             return;
         }
     }
+    // A typed letter goes in as upper case, keeping the field's undo history
+    // and modified flag as for any other character.
+    if (m_upperCase) {
+        if (const QString upper = upperCased(event->text()); !upper.isEmpty()) {
+            QKeyEvent upperEvent(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                                 event->nativeVirtualKey(), event->nativeModifiers(), upper,
+                                 event->isAutoRepeat(), quint16(event->count()), event->device());
+            QLineEdit::keyPressEvent(&upperEvent);
+            event->setAccepted(upperEvent.isAccepted());
+            return;
+        }
+    }
     QLineEdit::keyPressEvent(event);
+}
+
+void Edit::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (m_upperCase) {
+        if (const QString upper = upperCased(event->commitString()); !upper.isEmpty()) {
+            QInputMethodEvent upperEvent(event->preeditString(), event->attributes());
+            upperEvent.setCommitString(upper, event->replacementStart(), event->replacementLength());
+            QLineEdit::inputMethodEvent(&upperEvent);
+            event->setAccepted(upperEvent.isAccepted());
+            return;
+        }
+    }
+    QLineEdit::inputMethodEvent(event);
 }
 
 void Edit::keyReleaseEvent(QKeyEvent *event)
 {
+    // A key comes up in the control that has the focus by then: a press that
+    // moved the focus to another control of the window hands it the release.
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && focus != this && focus->window() == window()) {
+        QCoreApplication::sendEvent(focus, event);
+        return;
+    }
     // A held key repeats its key-down only; it comes up once.
     if (onKeyUp && !event->isAutoRepeat()) {
         quint16 key = vk::fromQtKey(event->key());

@@ -1,5 +1,7 @@
 #include "platform/core/FilePaths.h"
 
+#include <QCoreApplication>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -35,6 +37,25 @@ QString changeFileExt(const QString &path, const QString &ext)
 QString extractFilePath(const QString &path)
 {
     return path.left(path.lastIndexOf(u'/') + 1);
+}
+
+namespace {
+QString &programPathOverride()
+{
+    static QString path;
+    return path;
+}
+} // namespace
+
+QString programFilePath()
+{
+    const QString &path = programPathOverride();
+    return path.isEmpty() ? QCoreApplication::applicationFilePath() : path;
+}
+
+void setProgramFilePathForTesting(const QString &path)
+{
+    programPathOverride() = path;
 }
 
 } // namespace platform

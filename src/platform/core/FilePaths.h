@@ -18,4 +18,10 @@ QString changeFileExt(const QString &path, const QString &ext);
 // Everything up to and including the last "/" of `path`; empty when it has none.
 QString extractFilePath(const QString &path);
 
+// The full path of the running program's file, as the system reports it.
+QString programFilePath();
+// Makes programFilePath() report `path` instead (empty: the system's again),
+// so tests can place a program's settings in a folder of their own.
+void setProgramFilePathForTesting(const QString &path);
+
 } // namespace platform
