@@ -1,13 +1,11 @@
 // View and edit modes on the real main window: what each switch sets, the
 // focus it moves, and editing the directory in the grid down to the data file.
-#include "telefon.h"
+#include "AppTestMain.h"
+#include "WindowFixture.h"
 
 #include "engine/DataSet.h"
 #include "platform/controls/ClickLabel.h"
 #include "platform/controls/Edit.h"
-#include "platform/controls/ExceptionGuard.h"
-#include "platform/core/Application.h"
-#include "platform/core/MessageRecorder.h"
 #include "platform/grid/DBGrid.h"
 #include "platform/grid/DataSource.h"
 #include "platform/grid/GridHeaders.h"
@@ -15,15 +13,14 @@
 
 #include <QAction>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
-using platform::MessageRecorder;
 using platform::MessageService;
 using engine::DataSetState;
 
@@ -40,23 +37,20 @@ const QColor clYellow(255, 255, 0);
 const QColor clAqua(0, 255, 255);
 const QColor clWhite(255, 255, 255);
 
-const QList<QStringList> Rows = {
+const QList<DirectoryRecord> Records = {
     {"ИВАНОВ", "И.И.", "ЛЕНИНА", "1", "2", "1234567", ""},
     {"ПЕТРОВ", "П.П.", "МИРА", "3", "4", "7654321", "заметка"},
     {"СИДОРОВ", "С.С.", "ГАГАРИНА", "5", "6", "1112233", ""},
 };
 
-void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
-    QTest::keyClick(QApplication::focusWidget(), key, mods);
+    WindowFixture::key(key, mods);
 }
 
-// Characters as a keyboard layout sends them, each to the focused widget.
 void type(const QString &text)
 {
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key(ch.toUpper().unicode()), QString(ch),
-                            Qt::NoModifier);
+    WindowFixture::type(text);
 }
 
 int helpContext(const QWidget *control)
@@ -87,7 +81,6 @@ class TestModes : public QObject {
     Q_OBJECT
 
 private slots:
-    void init();
     void cleanup();
 
     void startsInViewModeWithoutHelpContexts();
@@ -100,7 +93,7 @@ private slots:
 
     void editedCellIsPostedByMovingAway();
     void insertAppendAndCancel();
-    void newRecordSurvivesSwitchToView();
+    void newRecordSurvivesSwitchToViewAndEscapeCancelsIt();
     void viewModeAddsNoRecordAndOpensNoEditor();
     void ctrlDeleteInBothModes_data();
     void ctrlDeleteInBothModes();
@@ -115,41 +108,39 @@ private:
     void switchTo(const QString &step);
     void verifyMode(bool edit);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<MessageRecorder> m_boxes;
+    std::unique_ptr<WindowFixture> m_fixture;
     TZvonbukForm *m_form = nullptr;
+    platform::MessageRecorder *m_boxes = nullptr;
     QString m_dataPath;
 };
 
-void TestModes::init()
-{
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_boxes = std::make_unique<MessageRecorder>();
-    m_dataPath = m_dir->filePath("abonix.xml");
-}
-
 void TestModes::cleanup()
 {
-    delete m_form;
+    m_fixture.reset();
     m_form = nullptr;
-    ZvonbukForm = nullptr;
-    m_boxes.reset();
-    m_dir.reset();
+    m_boxes = nullptr;
 }
 
-// The window over a data file of three records, shown and active. Its own
-// start-up finds no settings next to the test, so Table1 is opened here.
+// The window over a data file of three records, shown and active, the focus
+// in Edit1_Famili. With `familiRequired` the data file declares the surname
+// as a field that must have a value.
 bool TestModes::start(bool familiRequired)
 {
-    if (!testsupport::writeDataFile(m_dataPath, testsupport::directoryFields(familiRequired), Rows))
-        return false;
-    m_form = new TZvonbukForm;
-    ZvonbukForm = m_form;
-    m_boxes->clear();
-    m_form->Table1->setFileName(m_dataPath.toStdString());
-    m_form->Table1->open();
-    m_form->show();
-    return QTest::qWaitForWindowActive(m_form) && m_form->Edit1_Famili->hasFocus();
+    m_fixture = std::make_unique<WindowFixture>(Records, familiRequired ? WindowFixture::Table::Closed
+                                                                         : WindowFixture::Table::Open);
+    m_form = &m_fixture->window();
+    m_boxes = &m_fixture->messages();
+    m_dataPath = m_fixture->dataPath();
+    if (familiRequired) {
+        QList<QStringList> rows;
+        for (const DirectoryRecord &r : Records)
+            rows.append({r.famili, r.initsi, r.street, r.home, r.room, r.tele, r.prim});
+        if (!testsupport::writeDataFile(m_dataPath, testsupport::directoryFields(true), rows))
+            return false;
+        m_form->Table1->setFileName(m_dataPath.toStdString());
+        m_form->Table1->open();
+    }
+    return m_form->isActiveWindow() && m_form->Edit1_Famili->hasFocus();
 }
 
 // "view" and "edit" choose the menu items; "F9" is the key.
@@ -272,7 +263,6 @@ void TestModes::reapplyingTheModeMovesOnlyTheFocus()
 
     // Right after start-up the view items are as the view mode sets them.
     cleanup();
-    init();
     QVERIFY(start());
     QSignalSpy viewItem2(m_form->mmView_Mode_View, &QAction::changed);
     QSignalSpy editItem2(m_form->mmView_Mode_Edit, &QAction::changed);
@@ -285,19 +275,22 @@ void TestModes::focusMoveComesLastAndRunsTheFieldsExit_data()
 {
     QTest::addColumn<bool>("toEdit");
     QTest::addColumn<int>("field");
-    QTest::addColumn<bool>("exits");
-    QTest::newRow("to edit from a changed field") << true << 1 << true;
-    QTest::newRow("to view from a changed field") << false << 4 << true;
-    QTest::newRow("to view from Edit1_Famili") << false << 0 << false;
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("found"); // empty: no search ran
+    QTest::newRow("to edit from a changed field") << true << 1 << "П" << QStringList{"ПЕТРОВ"};
+    QTest::newRow("to view from a changed field") << false << 5 << "1" << QStringList{"ИВАНОВ", "СИДОРОВ"};
+    QTest::newRow("to view from Edit1_Famili") << false << 0 << "С" << QStringList{};
 }
 
-// The field that loses the focus runs its exit handler, and by then every
-// setting of the new mode is in place.
+// The field that loses the focus runs its exit, which searches, and by then
+// every setting of the new mode is in place; the grid shows the result in the
+// new mode.
 void TestModes::focusMoveComesLastAndRunsTheFieldsExit()
 {
     QFETCH(bool, toEdit);
     QFETCH(int, field);
-    QFETCH(bool, exits);
+    QFETCH(QString, text);
+    QFETCH(QStringList, found);
     QVERIFY(start());
     TZvonbukForm &f = *m_form;
     if (!toEdit) {
@@ -306,23 +299,33 @@ void TestModes::focusMoveComesLastAndRunsTheFieldsExit()
     }
     platform::Edit *edit = f.searchField(field);
     edit->setFocus(Qt::OtherFocusReason);
-    type("П");
+    type(text);
     QStringList seen;
     const auto exitHandler = edit->onExit;
     edit->onExit = [&](platform::Edit *sender) {
         seen << QStringLiteral("%1 %2 %3")
                     .arg(sender->objectName(), f.Label1->text().trimmed())
-                    .arg(f.mmView_Mode_Edit->isChecked());
+                    .arg(f.DBGrid1->options());
         exitHandler(sender);
     };
     press(Qt::Key_F9);
     const QString expected = QStringLiteral("%1 %2 %3")
                                  .arg(edit->objectName(), toEdit ? QStringLiteral("РЕДАКТИРОВАНИЕ")
                                                                  : QStringLiteral("ПОИСК"))
-                                 .arg(toEdit);
-    QCOMPARE(seen, exits ? QStringList{expected} : QStringList{});
+                                 .arg(toEdit ? 1789 : 2044);
+    QCOMPARE(seen, found.isEmpty() ? QStringList{} : QStringList{expected});
     verifyMode(toEdit);
-    QCOMPARE(edit->text(), QString("П"));
+    QCOMPARE(edit->text(), text);
+    if (found.isEmpty()) {
+        QVERIFY(!f.Table1->filtered());
+        QCOMPARE(f.Label2->text(), QString("Нажмите F1 для вызова справки"));
+        QCOMPARE(f.DBGrid1->model()->rowCount(), 3);
+    } else {
+        QCOMPARE(m_fixture->column("Nsa_famili"), found);
+        QCOMPARE(f.DBGrid1->model()->rowCount(), int(found.size()));
+        QCOMPARE(f.DBGrid1->currentIndex().row(), 0);
+        QVERIFY(f.Label2->text().startsWith(QString("Найден")));
+    }
 }
 
 void TestModes::closedTableStillSwitches()
@@ -386,7 +389,7 @@ void TestModes::insertAppendAndCancel()
     QCOMPARE(surnamesIn(m_dataPath), (QStringList{"ИВАНОВ", "ПЕТРОВ", "СИДОРОВ", "ЯКОВЛЕВ"}));
 }
 
-void TestModes::newRecordSurvivesSwitchToView()
+void TestModes::newRecordSurvivesSwitchToViewAndEscapeCancelsIt()
 {
     QVERIFY(start());
     engine::DataSet &t = *m_form->Table1;
@@ -397,6 +400,12 @@ void TestModes::newRecordSurvivesSwitchToView()
     QCOMPARE(t.state(), DataSetState::Insert);
     QCOMPARE(t.rowCount(), 4);
     QCOMPARE(m_form->DBGrid1->indicator()->mark(0), platform::grid::IndicatorHeader::Mark::Insert);
+    // Escape in the grid cancels it in view mode too.
+    m_form->DBGrid1->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_Escape);
+    QCOMPARE(t.state(), DataSetState::Browse);
+    QCOMPARE(t.rowCount(), 3);
+    QCOMPARE(m_form->DBGrid1->indicator()->mark(0), platform::grid::IndicatorHeader::Mark::Browse);
 }
 
 void TestModes::viewModeAddsNoRecordAndOpensNoEditor()
@@ -545,7 +554,7 @@ void TestModes::menuShortcutsReachTheMenuFromTheCellEditor()
     if (item != "mmView_Mode_View")
         QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
     QSignalSpy triggered(action, &QAction::triggered);
-    press(Qt::Key(key), Qt::KeyboardModifiers(mods));
+    press(key, Qt::KeyboardModifiers(mods));
     QCOMPARE(triggered.size(), 1);
     if (item == "mmView_Mode_View") {
         verifyMode(false);
@@ -557,14 +566,6 @@ void TestModes::menuShortcutsReachTheMenuFromTheCellEditor()
     }
 }
 
-int main(int argc, char **argv)
-{
-    platform::Application app(argc, argv);
-    app.setTitle(QStringLiteral("Звонбук"));
-    // Failures of handlers go to the application's error box.
-    platform::setDefaultErrorHandler([&app](const std::exception &e) { app.showException(e); });
-    TestModes test;
-    return QTest::qExec(&test, argc, argv);
-}
+ABONIX_APP_TEST_MAIN(TestModes)
 
-#include "tst_Modes.moc"
+#include "tst_modes.moc"
