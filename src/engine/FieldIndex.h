@@ -4,19 +4,21 @@
 // values in the data set's order. A prefix or an exact value then names one
 // contiguous range of it, found by binary search.
 
+#include "engine/LargeAllocator.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace engine {
 
 class RecordStore;
+class ValueSorter;
 
 class FieldIndex {
 public:
-    FieldIndex(const RecordStore &store, int field);
+    FieldIndex(const RecordStore &store, int field, ValueSorter &sorter);
 
     int field() const noexcept { return field_; }
     std::size_t size() const noexcept { return sorted_.size(); }
@@ -38,11 +40,10 @@ public:
     bool isConsistent(const RecordStore &store) const;
 
 private:
-    std::vector<std::uint32_t>::iterator find(const RecordStore &store, std::uint32_t pos);
-    std::vector<std::uint32_t>::iterator insertionPoint(const RecordStore &store, std::uint32_t pos);
+    Positions::iterator insertionPoint(const RecordStore &store, std::uint32_t pos);
 
     int field_;
-    std::vector<std::uint32_t> sorted_;
+    Positions sorted_;
 };
 
 } // namespace engine

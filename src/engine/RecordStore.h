@@ -8,6 +8,7 @@
 // the arena. There is no allocation per value.
 
 #include "engine/Arena.h"
+#include "engine/LargeAllocator.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -56,7 +57,7 @@ private:
 
     int fieldCount_ = 0;
     Arena arena_;
-    std::vector<std::uint32_t> refs_;
+    Positions refs_;
 };
 
 } // namespace engine

@@ -2,6 +2,7 @@
 
 #include "engine/Bitmap.h"
 #include "engine/RecordView.h"
+#include "engine/ValueSorter.h"
 
 #include <algorithm>
 
@@ -11,8 +12,9 @@ RecordTable::RecordTable(DataPacket packet) : packet_(std::move(packet))
 {
     const int fields = packet_.records.fieldCount();
     indexes_.reserve(static_cast<std::size_t>(fields));
+    ValueSorter sorter;
     for (int f = 0; f < fields; ++f)
-        indexes_.emplace_back(packet_.records, f);
+        indexes_.emplace_back(packet_.records, f, sorter);
 }
 
 void RecordTable::insert(std::size_t pos, std::span<const std::string> values)
@@ -46,10 +48,10 @@ void RecordTable::remove(std::size_t pos)
     packet_.records.remove(pos);
 }
 
-std::vector<std::uint32_t> RecordTable::select(std::span<const FieldCondition> conditions) const
+Positions RecordTable::select(std::span<const FieldCondition> conditions) const
 {
     const std::size_t n = size();
-    std::vector<std::uint32_t> result;
+    Positions result;
     if (conditions.empty()) {
         result.resize(n);
         for (std::size_t i = 0; i < n; ++i)

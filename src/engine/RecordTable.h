@@ -39,7 +39,7 @@ public:
     void remove(std::size_t pos);
 
     // Positions, ascending, of the records that pass every condition.
-    std::vector<std::uint32_t> select(std::span<const FieldCondition> conditions) const;
+    Positions select(std::span<const FieldCondition> conditions) const;
     // The first row of `view` whose field begins with `prefix`, or -1.
     long long findFirst(const RecordView &view, int field, std::string_view prefix) const;
 

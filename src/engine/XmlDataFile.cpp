@@ -23,7 +23,7 @@ using Kind = XmlScanner::Kind;
 constexpr std::size_t kBatch = std::size_t{1} << 20;
 
 // Reads the document item by item; hands METADATA and batches of ROWs to
-// pugixml, parsing each piece in place in a scratch copy.
+// pugixml, parsing each piece in place in the buffer.
 class Reader {
 public:
     Reader(InputFile &file, XmlSource::Encoding encoding) : file_(file), src_(file, encoding) {}
@@ -40,7 +40,7 @@ private:
     std::string &buf() { return src_.buffer(); }
     const std::string &buf() const { return src_.buffer(); }
 
-    [[noreturn]] void fail(const std::string &what, std::size_t pos) const
+    [[noreturn]] void fail(const std::string &what, std::size_t pos)
     {
         throw DataSetError("Cannot read data file " + file_.fileName() + ": " + src_.where(pos) + ": " + what);
     }
@@ -147,11 +147,11 @@ private:
         }
     }
 
-    // Parses buf()[pos_, end) with pugixml; pos_ moves to end.
+    // Parses buf()[pos_, end) in place with pugixml; pos_ moves to end. The
+    // nodes point into the buffer: read them before reading more of the file.
     pugi::xml_node parse(std::size_t end)
     {
-        scratch_.assign(buf().begin() + static_cast<std::ptrdiff_t>(pos_), buf().begin() + static_cast<std::ptrdiff_t>(end));
-        const auto result = doc_.load_buffer_inplace(scratch_.data(), scratch_.size(),
+        const auto result = doc_.load_buffer_inplace(buf().data() + pos_, end - pos_,
                                                      pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8);
         if (!result)
             fail(result.description(), pos_ + static_cast<std::size_t>(result.offset));
@@ -251,9 +251,9 @@ private:
         for (const pugi::xml_attribute a : row.attributes()) {
             const char *name = a.name();
             std::size_t f = hint;
-            if (f >= fields.size() || fields[f].name != name) {
+            if (f >= fields.size() || std::strcmp(fields[f].name.c_str(), name) != 0) {
                 f = 0;
-                while (f < fields.size() && fields[f].name != name)
+                while (f < fields.size() && std::strcmp(fields[f].name.c_str(), name) != 0)
                     ++f;
                 if (f == fields.size())
                     continue; // not a field: row state and the like
@@ -268,7 +268,6 @@ private:
     XmlSource src_;
     std::size_t pos_ = 0;
     std::size_t pieceStart_ = 0;
-    std::vector<char> scratch_;
     pugi::xml_document doc_;
     DataPacket packet_;
     std::vector<std::string_view> values_;

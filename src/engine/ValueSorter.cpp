@@ -1,0 +1,201 @@
+#include "engine/ValueSorter.h"
+
+#include "engine/RecordStore.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+namespace {
+
+using Item = ValueSorter::Item;
+
+// The value's length capped just past the eight bytes at `offset`: values
+// that end within them order by length after their bytes.
+std::size_t cappedLength(const Item &it, std::size_t offset) noexcept
+{
+    return std::min<std::size_t>(it.size, offset + 9);
+}
+
+void loadKey(Item &it, std::string_view value, std::size_t offset) noexcept
+{
+    unsigned char b[8] = {};
+    if (value.size() > offset)
+        std::memcpy(b, value.data() + offset, std::min<std::size_t>(value.size() - offset, 8));
+    std::uint64_t k = 0;
+    for (const unsigned char c : b)
+        k = (k << 8) | c;
+    it.key = k;
+}
+
+// Stable LSD radix sort of items[0, n) by (key, capped length at offset);
+// `other` is working space of n items.
+void radix(Item *items, Item *other, std::size_t n, std::size_t offset)
+{
+    if (n < 2)
+        return;
+    std::array<std::array<std::size_t, 256>, 9> counts{};
+    for (std::size_t i = 0; i < n; ++i) {
+        counts[0][cappedLength(items[i], offset) - offset]++;
+        for (int b = 0; b < 8; ++b)
+            counts[static_cast<std::size_t>(b) + 1][(items[i].key >> (8 * b)) & 0xFF]++;
+    }
+    Item *from = items;
+    Item *to = other;
+    for (std::size_t digit = 0; digit < 9; ++digit) {
+        auto &count = counts[digit];
+        if (std::find(count.begin(), count.end(), n) != count.end())
+            continue; // every item has the same byte here
+        std::size_t sum = 0;
+        for (auto &c : count) {
+            const std::size_t here = c;
+            c = sum;
+            sum += here;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const Item &it = from[i];
+            const std::size_t byte = digit == 0 ? cappedLength(it, offset) - offset : (it.key >> (8 * (digit - 1))) & 0xFF;
+            to[count[byte]++] = it;
+        }
+        std::swap(from, to);
+    }
+    if (from != items)
+        std::copy(from, from + n, items);
+}
+
+class TieBreaker {
+public:
+    TieBreaker(const RecordStore &store, int field, Item *items, Item *other)
+        : store_(store), field_(field), items_(items), other_(other)
+    {
+    }
+
+    // Runs that agree in their eight bytes at `offset` and go on past them
+    // are ordered by the following eight.
+    void splitTies(Item *first, Item *last, std::size_t offset)
+    {
+        for (Item *i = first; i != last;) {
+            const std::size_t len = cappedLength(*i, offset);
+            Item *j = i + 1;
+            while (j != last && j->key == i->key && cappedLength(*j, offset) == len)
+                ++j;
+            if (j - i > 1 && len == offset + 9)
+                order(i, j, offset + 8);
+            i = j;
+        }
+    }
+
+private:
+    // Orders items that agree in their first `offset` bytes, already in position order.
+    void order(Item *first, Item *last, std::size_t offset)
+    {
+        for (Item *it = first; it != last; ++it)
+            loadKey(*it, store_.value(it->pos, field_), offset);
+        const auto less = [offset](const Item &a, const Item &b) {
+            return a.key < b.key || (a.key == b.key && cappedLength(a, offset) < cappedLength(b, offset));
+        };
+        if (!std::is_sorted(first, last, less)) {
+            const auto n = static_cast<std::size_t>(last - first);
+            if (n > 256)
+                radix(first, other_ + (first - items_), n, offset);
+            else
+                std::stable_sort(first, last, less);
+        }
+        splitTies(first, last, offset);
+    }
+
+    const RecordStore &store_;
+    int field_;
+    Item *items_;
+    Item *other_;
+};
+
+} // namespace
+
+Positions ValueSorter::sort(const RecordStore &store, int field)
+{
+    Positions sorted = byDictionary(store, field);
+    return sorted.empty() && store.size() > 0 ? byRadix(store, field) : sorted;
+}
+
+Positions ValueSorter::byDictionary(const RecordStore &store, int field)
+{
+    std::size_t slots = 16;
+    while (slots < maxDistinct_ * 2)
+        slots *= 2;
+    const std::size_t n = store.size();
+    struct Slot {
+        std::string_view value;
+        std::uint32_t id = UINT32_MAX;
+    };
+    std::vector<Slot> table(slots);
+    std::vector<std::string_view> distinct;
+    codes_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string_view v = store.value(i, field);
+        std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ v.size();
+        for (std::size_t k = 0; k < v.size(); k += 8) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, v.data() + k, std::min<std::size_t>(8, v.size() - k));
+            h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+            h ^= h >> 29;
+        }
+        std::size_t slot = h & (slots - 1);
+        while (table[slot].id != UINT32_MAX && table[slot].value != v)
+            slot = (slot + 1) & (slots - 1);
+        if (table[slot].id == UINT32_MAX) {
+            if (distinct.size() == maxDistinct_)
+                return {};
+            table[slot] = {v, static_cast<std::uint32_t>(distinct.size())};
+            distinct.push_back(v);
+        }
+        codes_[i] = table[slot].id;
+    }
+    // Rank of each distinct value in bytewise order.
+    std::vector<std::uint32_t> byValue(distinct.size());
+    for (std::size_t k = 0; k < byValue.size(); ++k)
+        byValue[k] = static_cast<std::uint32_t>(k);
+    std::sort(byValue.begin(), byValue.end(), [&](std::uint32_t a, std::uint32_t b) { return distinct[a] < distinct[b]; });
+    std::vector<std::size_t> start(distinct.size() + 1);
+    for (std::size_t i = 0; i < n; ++i)
+        ++start[codes_[i] + 1];
+    // start[id + 1] holds the count of id; turn the counts into starting offsets in rank order.
+    std::vector<std::size_t> offset(distinct.size());
+    std::size_t sum = 0;
+    for (const std::uint32_t id : byValue) {
+        offset[id] = sum;
+        sum += start[id + 1];
+    }
+    Positions sorted(n);
+    sorted.reserve(n + 64);
+    for (std::size_t i = 0; i < n; ++i)
+        sorted[offset[codes_[i]]++] = static_cast<std::uint32_t>(i);
+    return sorted;
+}
+
+Positions ValueSorter::byRadix(const RecordStore &store, int field)
+{
+    const std::size_t n = store.size();
+    items_.resize(n);
+    other_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string_view v = store.value(i, field);
+        Item &it = items_[i];
+        it.size = static_cast<std::uint32_t>(v.size());
+        it.pos = static_cast<std::uint32_t>(i);
+        loadKey(it, v, 0);
+    }
+    radix(items_.data(), other_.data(), n, 0);
+    TieBreaker(store, field, items_.data(), other_.data()).splitTies(items_.data(), items_.data() + n, 0);
+    Positions sorted;
+    sorted.reserve(n + 64);
+    for (std::size_t i = 0; i < n; ++i)
+        sorted.push_back(items_[i].pos);
+    return sorted;
+}
+
+} // namespace engine
