@@ -124,16 +124,21 @@ Positions ValueSorter::sort(const RecordStore &store, int field)
 
 Positions ValueSorter::byDictionary(const RecordStore &store, int field)
 {
-    std::size_t slots = 16;
-    while (slots < maxDistinct_ * 2)
-        slots *= 2;
     const std::size_t n = store.size();
     struct Slot {
         std::string_view value;
+        std::uint64_t hash = 0;
         std::uint32_t id = UINT32_MAX;
     };
-    std::vector<Slot> table(slots);
+    // Open addressing, kept at most half full so that it stays small and in cache.
+    std::vector<Slot> table(1024);
     std::vector<std::string_view> distinct;
+    auto insertSlot = [&](std::vector<Slot> &t, const Slot &s) {
+        std::size_t slot = s.hash & (t.size() - 1);
+        while (t[slot].id != UINT32_MAX)
+            slot = (slot + 1) & (t.size() - 1);
+        t[slot] = s;
+    };
     codes_.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         const std::string_view v = store.value(i, field);
@@ -144,16 +149,29 @@ Positions ValueSorter::byDictionary(const RecordStore &store, int field)
             h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
             h ^= h >> 29;
         }
-        std::size_t slot = h & (slots - 1);
-        while (table[slot].id != UINT32_MAX && table[slot].value != v)
-            slot = (slot + 1) & (slots - 1);
-        if (table[slot].id == UINT32_MAX) {
+        std::size_t slot = h & (table.size() - 1);
+        while (table[slot].id != UINT32_MAX && (table[slot].hash != h || table[slot].value != v))
+            slot = (slot + 1) & (table.size() - 1);
+        std::uint32_t id = table[slot].id;
+        if (id == UINT32_MAX) {
             if (distinct.size() == maxDistinct_)
                 return {};
-            table[slot] = {v, static_cast<std::uint32_t>(distinct.size())};
+            id = static_cast<std::uint32_t>(distinct.size());
+            const Slot added{v, h, id};
             distinct.push_back(v);
+            if (distinct.size() * 2 > table.size()) {
+                std::vector<Slot> bigger(table.size() * 2);
+                for (const Slot &s : table) {
+                    if (s.id != UINT32_MAX)
+                        insertSlot(bigger, s);
+                }
+                table.swap(bigger);
+                insertSlot(table, added);
+            } else {
+                table[slot] = added;
+            }
         }
-        codes_[i] = table[slot].id;
+        codes_[i] = id;
     }
     // Rank of each distinct value in bytewise order.
     std::vector<std::uint32_t> byValue(distinct.size());
