@@ -195,7 +195,7 @@ DataPacket BinaryDataFile::read(InputFile &file)
     if (count > body.remaining() / fieldCount)
         body.fail("the record count " + std::to_string(count) + " is impossible");
     packet.records = RecordStore(fields);
-    packet.records.reserve(static_cast<std::size_t>(count));
+    packet.records.reserve(static_cast<std::size_t>(count) + 1024); // room for records added later
     for (std::uint64_t r = 0; r < count; ++r)
         packet.records.appendEncoded(body.record(fields));
     if (body.remaining() != 0)

@@ -1,7 +1,6 @@
 #include "engine/FieldIndex.h"
 
 #include "engine/RecordStore.h"
-#include "engine/ValueSorter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,11 +17,6 @@ bool before(std::string_view av, std::uint32_t a, std::string_view bv, std::uint
 }
 
 } // namespace
-
-FieldIndex::FieldIndex(const RecordStore &store, int field, ValueSorter &sorter)
-    : field_(field), sorted_(sorter.sort(store, field))
-{
-}
 
 FieldIndex::Range FieldIndex::prefixRange(const RecordStore &store, std::string_view prefix) const
 {

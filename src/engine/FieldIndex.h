@@ -14,11 +14,10 @@
 namespace engine {
 
 class RecordStore;
-class ValueSorter;
 
 class FieldIndex {
 public:
-    FieldIndex(const RecordStore &store, int field, ValueSorter &sorter);
+    FieldIndex(int field, Positions sorted) : field_(field), sorted_(std::move(sorted)) {}
 
     int field() const noexcept { return field_; }
     std::size_t size() const noexcept { return sorted_.size(); }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -35,6 +36,19 @@ struct LargeAllocator {
 
     T *allocate(std::size_t n) { return static_cast<T *>(largememory::allocate(n * sizeof(T))); }
     void deallocate(T *p, std::size_t n) noexcept { largememory::release(p, n * sizeof(T)); }
+
+    // resize() leaves new elements uninitialised instead of zeroing them:
+    // every user writes them before reading.
+    template <typename U>
+    void construct(U *p) noexcept
+    {
+        ::new (static_cast<void *>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U *p, Args &&...args)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
 
     friend bool operator==(const LargeAllocator &, const LargeAllocator &) { return true; }
 };

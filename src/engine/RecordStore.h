@@ -30,6 +30,8 @@ public:
     bool empty() const noexcept { return refs_.empty(); }
 
     std::string_view value(std::size_t record, int field) const noexcept;
+    // Every value of the record; `out` has a place for each field.
+    void values(std::size_t record, std::span<std::string_view> out) const noexcept;
     // The record's bytes in the store's encoding (see above).
     std::string_view encoded(std::size_t record) const noexcept;
 

@@ -12,9 +12,9 @@ RecordTable::RecordTable(DataPacket packet) : packet_(std::move(packet))
 {
     const int fields = packet_.records.fieldCount();
     indexes_.reserve(static_cast<std::size_t>(fields));
-    ValueSorter sorter;
+    std::vector<Positions> sorted = ValueSorter().sortAll(packet_.records);
     for (int f = 0; f < fields; ++f)
-        indexes_.emplace_back(packet_.records, f, sorter);
+        indexes_.emplace_back(f, std::move(sorted[static_cast<std::size_t>(f)]));
 }
 
 void RecordTable::insert(std::size_t pos, std::span<const std::string> values)

@@ -1,12 +1,12 @@
 #include "engine/ValueSorter.h"
 
 #include "engine/RecordStore.h"
+#include "engine/ValueDictionary.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
-#include <vector>
 
 namespace engine {
 
@@ -116,83 +116,55 @@ private:
 
 } // namespace
 
-Positions ValueSorter::sort(const RecordStore &store, int field)
-{
-    Positions sorted = byDictionary(store, field);
-    return sorted.empty() && store.size() > 0 ? byRadix(store, field) : sorted;
-}
-
-Positions ValueSorter::byDictionary(const RecordStore &store, int field)
+std::vector<Positions> ValueSorter::sortAll(const RecordStore &store)
 {
     const std::size_t n = store.size();
-    struct Slot {
-        std::string_view value;
-        std::uint64_t hash = 0;
-        std::uint32_t id = UINT32_MAX;
-    };
-    // Open addressing, kept at most half full so that it stays small and in cache.
-    std::vector<Slot> table(1024);
-    std::vector<std::string_view> distinct;
-    auto insertSlot = [&](std::vector<Slot> &t, const Slot &s) {
-        std::size_t slot = s.hash & (t.size() - 1);
-        while (t[slot].id != UINT32_MAX)
-            slot = (slot + 1) & (t.size() - 1);
-        t[slot] = s;
-    };
-    codes_.resize(n);
+    const auto fields = static_cast<std::size_t>(store.fieldCount());
+    std::vector<ValueDictionary> dictionaries(fields, ValueDictionary(maxDistinct_));
+    std::vector<LargeVector<std::uint16_t>> codes(fields);
+    std::vector<bool> byDictionary(fields, true);
+    for (auto &c : codes)
+        c.resize(n);
+    std::vector<std::string_view> values(fields);
     for (std::size_t i = 0; i < n; ++i) {
-        const std::string_view v = store.value(i, field);
-        std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ v.size();
-        for (std::size_t k = 0; k < v.size(); k += 8) {
-            std::uint64_t w = 0;
-            std::memcpy(&w, v.data() + k, std::min<std::size_t>(8, v.size() - k));
-            h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
-            h ^= h >> 29;
-        }
-        std::size_t slot = h & (table.size() - 1);
-        while (table[slot].id != UINT32_MAX && (table[slot].hash != h || table[slot].value != v))
-            slot = (slot + 1) & (table.size() - 1);
-        std::uint32_t id = table[slot].id;
-        if (id == UINT32_MAX) {
-            if (distinct.size() == maxDistinct_)
-                return {};
-            id = static_cast<std::uint32_t>(distinct.size());
-            const Slot added{v, h, id};
-            distinct.push_back(v);
-            if (distinct.size() * 2 > table.size()) {
-                std::vector<Slot> bigger(table.size() * 2);
-                for (const Slot &s : table) {
-                    if (s.id != UINT32_MAX)
-                        insertSlot(bigger, s);
-                }
-                table.swap(bigger);
-                insertSlot(table, added);
+        store.values(i, values);
+        for (std::size_t f = 0; f < fields; ++f) {
+            if (!byDictionary[f])
+                continue;
+            const long code = dictionaries[f].code(values[f]);
+            if (code < 0) {
+                byDictionary[f] = false; // too many distinct values
+                codes[f] = {};
             } else {
-                table[slot] = added;
+                codes[f][i] = static_cast<std::uint16_t>(code);
             }
         }
-        codes_[i] = id;
     }
-    // Rank of each distinct value in bytewise order.
-    std::vector<std::uint32_t> byValue(distinct.size());
-    for (std::size_t k = 0; k < byValue.size(); ++k)
-        byValue[k] = static_cast<std::uint32_t>(k);
-    std::sort(byValue.begin(), byValue.end(), [&](std::uint32_t a, std::uint32_t b) { return distinct[a] < distinct[b]; });
-    std::vector<std::size_t> start(distinct.size() + 1);
-    for (std::size_t i = 0; i < n; ++i)
-        ++start[codes_[i] + 1];
-    // start[id + 1] holds the count of id; turn the counts into starting offsets in rank order.
-    std::vector<std::size_t> offset(distinct.size());
-    std::size_t sum = 0;
-    for (const std::uint32_t id : byValue) {
-        offset[id] = sum;
-        sum += start[id + 1];
+    std::vector<Positions> sorted(fields);
+    for (std::size_t f = 0; f < fields; ++f) {
+        if (byDictionary[f]) {
+            sorted[f] = dictionaries[f].sortedPositions(codes[f]);
+            codes[f] = {};
+        }
     }
-    Positions sorted(n);
-    sorted.reserve(n + 64);
-    for (std::size_t i = 0; i < n; ++i)
-        sorted[offset[codes_[i]]++] = static_cast<std::uint32_t>(i);
+    for (std::size_t f = 0; f < fields; ++f) {
+        if (!byDictionary[f])
+            sorted[f] = byRadix(store, static_cast<int>(f));
+    }
     return sorted;
+}
+
+Positions ValueSorter::sort(const RecordStore &store, int field)
+{
+    ValueDictionary dictionary(maxDistinct_);
+    LargeVector<std::uint16_t> codes(store.size());
+    for (std::size_t i = 0; i < store.size(); ++i) {
+        const long code = dictionary.code(store.value(i, field));
+        if (code < 0)
+            return byRadix(store, field);
+        codes[i] = static_cast<std::uint16_t>(code);
+    }
+    return dictionary.sortedPositions(codes);
 }
 
 Positions ValueSorter::byRadix(const RecordStore &store, int field)

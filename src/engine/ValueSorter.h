@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace engine {
 
@@ -22,6 +23,9 @@ public:
     // A field with more distinct values than `maxDistinct` is radix sorted.
     explicit ValueSorter(std::size_t maxDistinct = std::size_t{1} << 16) : maxDistinct_(maxDistinct) {}
 
+    // The sorted positions of every field, the dictionaries of all fields
+    // filled in one pass over the records.
+    std::vector<Positions> sortAll(const RecordStore &store);
     Positions sort(const RecordStore &store, int field);
 
     struct Item {
@@ -31,12 +35,9 @@ public:
     };
 
 private:
-    // Empty when the field has too many distinct values for a dictionary.
-    Positions byDictionary(const RecordStore &store, int field);
     Positions byRadix(const RecordStore &store, int field);
 
     std::size_t maxDistinct_;
-    LargeVector<std::uint32_t> codes_;
     LargeVector<Item> items_;
     LargeVector<Item> other_;
 };

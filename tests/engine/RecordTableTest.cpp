@@ -133,6 +133,8 @@ TEST(ValueSorter, DictionaryAndRadixGiveTheSameOrder)
         engine::ValueSorter sorter(maxDistinct);
         const engine::Positions sorted = sorter.sort(store, 0);
         ASSERT_EQ(std::vector<std::uint32_t>(sorted.begin(), sorted.end()), expected) << maxDistinct;
+        const engine::Positions all = sorter.sortAll(store).at(0);
+        ASSERT_EQ(std::vector<std::uint32_t>(all.begin(), all.end()), expected) << maxDistinct;
     }
 }
 
