@@ -109,10 +109,10 @@ int main(int argc, char **argv)
     print("file_binary_size", static_cast<double>(std::filesystem::file_size(binary)) / (1024.0 * 1024.0), "MB");
 
     const std::vector<Conditions> filters = {
-        {{"Nsa_famili", "КО"}},
+        {{"Nsa_famili", "К"}},
         {{"Nsa_famili", "С"}, {"Nsa_initsi", "А"}, {"Nsa_street", "Л"}},
-        {{"Nsa_famili", "П"},
-         {"Nsa_initsi", "В"},
+        {{"Nsa_famili", "К"},
+         {"Nsa_initsi", "А"},
          {"Nsa_street", "С"},
          {"Nsa_room", "1"},
          {"Nsa_home", "1"},

@@ -249,13 +249,17 @@ private:
         const auto &fields = packet_.fields;
         std::size_t hint = 0;
         for (const pugi::xml_attribute a : row.attributes()) {
+            // Attributes come in field order, empty fields left out: look
+            // from the field after the last one found, then from the start.
             const char *name = a.name();
             std::size_t f = hint;
-            if (f >= fields.size() || std::strcmp(fields[f].name.c_str(), name) != 0) {
+            while (f < fields.size() && std::strcmp(fields[f].name.c_str(), name) != 0)
+                ++f;
+            if (f == fields.size()) {
                 f = 0;
-                while (f < fields.size() && std::strcmp(fields[f].name.c_str(), name) != 0)
+                while (f < hint && std::strcmp(fields[f].name.c_str(), name) != 0)
                     ++f;
-                if (f == fields.size())
+                if (f == hint)
                     continue; // not a field: row state and the like
             }
             values_[f] = a.value();
