@@ -1,9 +1,11 @@
 #include "engine/BinaryDataFile.h"
 
+#include "engine/Bitmap.h"
 #include "engine/Crc32.h"
 #include "engine/DataSetError.h"
 #include "engine/InputFile.h"
 #include "engine/OutputStream.h"
+#include "engine/ValueSorter.h"
 
 #include <cstring>
 
@@ -121,6 +123,22 @@ public:
         }
     }
 
+    // `count` numbers of four bytes each.
+    void positions(Positions &out, std::size_t count)
+    {
+        out.resize(count);
+        std::size_t done = 0;
+        while (done < count) {
+            if (!ensure(4))
+                fail("the body ends inside an index");
+            const std::size_t take = std::min(count - done, (buf_.size() - pos_) / 4);
+            for (std::size_t k = 0; k < take; ++k)
+                out[done + k] = static_cast<std::uint32_t>(getLe(buf_.data() + pos_ + 4 * k, 4));
+            pos_ += 4 * take;
+            done += take;
+        }
+    }
+
     std::uint64_t remaining() const noexcept { return unread_ + (buf_.size() - pos_); }
     std::uint32_t checksum() const noexcept { return crc_.value(); }
 
@@ -147,7 +165,8 @@ DataPacket BinaryDataFile::read(InputFile &file)
     const auto version = static_cast<std::uint32_t>(getLe(header + 8, 4));
     if (version != kVersion)
         throw DataSetError(prefix + "version " + std::to_string(version) + " of the binary form is not supported");
-    if (getLe(header + 12, 4) != 0)
+    const auto flags = static_cast<std::uint32_t>(getLe(header + 12, 4));
+    if ((flags & ~kFlagIndexes) != 0)
         throw DataSetError(prefix + "the file uses features of a later version of the binary form");
     const std::uint64_t length = getLe(header + 16, 8);
     if (length > file.size() - kHeaderSize - 4)
@@ -198,6 +217,22 @@ DataPacket BinaryDataFile::read(InputFile &file)
     packet.records.reserve(static_cast<std::size_t>(count) + 1024); // room for records added later
     for (std::uint64_t r = 0; r < count; ++r)
         packet.records.appendEncoded(body.record(fields));
+    if (flags & kFlagIndexes) {
+        if (body.remaining() != 4 * count * fieldCount)
+            body.fail("the field indexes do not fit the records");
+        Bitmap seen;
+        for (std::uint64_t f = 0; f < fieldCount; ++f) {
+            Positions sorted;
+            body.positions(sorted, static_cast<std::size_t>(count));
+            seen.reset(static_cast<std::size_t>(count));
+            for (const std::uint32_t p : sorted) {
+                if (p >= count || seen.test(p))
+                    body.fail("a field index is damaged");
+                seen.set(p);
+            }
+            packet.sorted.push_back(std::move(sorted));
+        }
+    }
     if (body.remaining() != 0)
         body.fail("unexpected bytes after the last record");
 
@@ -208,8 +243,17 @@ DataPacket BinaryDataFile::read(InputFile &file)
     return packet;
 }
 
-void BinaryDataFile::write(const DataPacket &packet, OutputStream &sink)
+void BinaryDataFile::write(const DataPacket &packet, OutputStream &sink, const std::vector<const Positions *> &sorted)
 {
+    std::vector<Positions> computed;
+    std::vector<const Positions *> indexes = sorted;
+    if (indexes.size() != packet.fields.size()) {
+        computed = ValueSorter().sortAll(packet.records);
+        indexes.clear();
+        for (const Positions &p : computed)
+            indexes.push_back(&p);
+    }
+
     std::string meta;
     putNumber(meta, packet.fields.size());
     for (const FieldDef &f : packet.fields) {
@@ -234,10 +278,11 @@ void BinaryDataFile::write(const DataPacket &packet, OutputStream &sink)
     std::uint64_t length = meta.size();
     for (std::size_t r = 0; r < records.size(); ++r)
         length += records.encoded(r).size();
+    length += 4 * records.size() * indexes.size();
 
     std::string header(kMagic);
     putLe(header, kVersion, 4);
-    putLe(header, 0, 4);
+    putLe(header, kFlagIndexes, 4);
     putLe(header, length, 8);
 
     OutputBuffer out(sink);
@@ -249,6 +294,17 @@ void BinaryDataFile::write(const DataPacket &packet, OutputStream &sink)
         const std::string_view bytes = records.encoded(r);
         crc.update(bytes.data(), bytes.size());
         out.append(bytes);
+    }
+    std::string block;
+    for (const Positions *index : indexes) {
+        for (std::size_t i = 0; i < index->size(); ++i) {
+            putLe(block, (*index)[i], 4);
+            if (block.size() >= 65536 || i + 1 == index->size()) {
+                crc.update(block.data(), block.size());
+                out.append(block);
+                block.clear();
+            }
+        }
     }
     std::string tail;
     putLe(tail, crc.value(), 4);

@@ -79,13 +79,14 @@ std::optional<DataPacket> DataFile::load(const std::string &fileName, FileOps &o
     return packet;
 }
 
-void DataFile::save(const std::string &fileName, const DataPacket &packet, FileOps &ops)
+void DataFile::save(const std::string &fileName, const DataPacket &packet, FileOps &ops,
+                    const std::vector<const Positions *> &sorted)
 {
     AtomicFileWriter out(fileName, ops);
     if (savesAsXml(fileName))
         XmlDataFile::write(packet, out);
     else
-        BinaryDataFile::write(packet, out);
+        BinaryDataFile::write(packet, out, sorted);
     out.commit();
 }
 

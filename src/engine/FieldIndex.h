@@ -22,6 +22,7 @@ public:
     int field() const noexcept { return field_; }
     std::size_t size() const noexcept { return sorted_.size(); }
     const std::uint32_t *data() const noexcept { return sorted_.data(); }
+    const Positions &positions() const noexcept { return sorted_; }
 
     using Range = std::pair<std::size_t, std::size_t>; // [first, last) of the sorted positions
     Range prefixRange(const RecordStore &store, std::string_view prefix) const;

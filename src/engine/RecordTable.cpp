@@ -12,7 +12,10 @@ RecordTable::RecordTable(DataPacket packet) : packet_(std::move(packet))
 {
     const int fields = packet_.records.fieldCount();
     indexes_.reserve(static_cast<std::size_t>(fields));
-    std::vector<Positions> sorted = ValueSorter().sortAll(packet_.records);
+    std::vector<Positions> sorted = std::move(packet_.sorted);
+    packet_.sorted.clear();
+    if (!plausible(sorted))
+        sorted = ValueSorter().sortAll(packet_.records);
     for (int f = 0; f < fields; ++f)
         indexes_.emplace_back(f, std::move(sorted[static_cast<std::size_t>(f)]));
 }
@@ -133,6 +136,34 @@ long long RecordTable::findFirst(const RecordView &view, int field, std::string_
             best = p[i];
     }
     return best == UINT32_MAX ? -1 : view.rowOf(best);
+}
+
+bool RecordTable::plausible(const std::vector<Positions> &sorted) const
+{
+    if (sorted.size() != static_cast<std::size_t>(packet_.records.fieldCount()))
+        return false;
+    const std::size_t n = size();
+    for (std::size_t f = 0; f < sorted.size(); ++f) {
+        const Positions &p = sorted[f];
+        if (p.size() != n)
+            return false;
+        const std::size_t samples = std::min<std::size_t>(n > 0 ? n - 1 : 0, 1024);
+        for (std::size_t k = 0; k < samples; ++k) {
+            const std::size_t i = k * (n - 1) / samples;
+            const int c = value(p[i], static_cast<int>(f)).compare(value(p[i + 1], static_cast<int>(f)));
+            if (c > 0 || (c == 0 && p[i] > p[i + 1]))
+                return false;
+        }
+    }
+    return true;
+}
+
+std::vector<const Positions *> RecordTable::sortedPositions() const
+{
+    std::vector<const Positions *> result;
+    for (const FieldIndex &index : indexes_)
+        result.push_back(&index.positions());
+    return result;
 }
 
 std::size_t RecordTable::memoryBytes() const noexcept

@@ -266,7 +266,7 @@ TEST(BinaryForm, EveryChangedByteIsNoticed)
     }
 }
 
-std::string binaryFile(const std::string &body)
+std::string binaryFile(const std::string &body, std::uint32_t flags = 0)
 {
     auto le = [](std::uint64_t v, int bytes) {
         std::string s;
@@ -276,7 +276,7 @@ std::string binaryFile(const std::string &body)
     };
     engine::Crc32 crc;
     crc.update(body.data(), body.size());
-    return std::string(engine::BinaryDataFile::kMagic) + le(1, 4) + le(0, 4) + le(body.size(), 8) + body +
+    return std::string(engine::BinaryDataFile::kMagic) + le(1, 4) + le(flags, 4) + le(body.size(), 8) + body +
            le(crc.value(), 4);
 }
 
@@ -286,7 +286,8 @@ TEST_P(ImpossibleBinary, FailsWithoutTrustingTheCounts)
 {
     TempDir dir;
     const std::string name = dir.file("x.cds");
-    writeFile(name, binaryFile(GetParam().content));
+    const bool withIndexes = std::string_view(GetParam().label).starts_with("Index");
+    writeFile(name, binaryFile(GetParam().content, withIndexes ? engine::BinaryDataFile::kFlagIndexes : 0));
     try {
         DataFile::load(name, ops());
         FAIL() << "read without complaint";
@@ -306,6 +307,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Broken{"TextPastTheEnd", std::string("\x01\x7F" "A", 3), "past the end"},
                       Broken{"RecordCutShort", kOneField + "\x02\x01X\x05YY", "record"},
                       Broken{"BytesAfterRecords", kOneField + "\x01\x01X!", "after the last record"},
+                      // Two records "X", "Y"; the field's index must be a permutation of 0, 1.
+                      Broken{"IndexRepeatsAPosition", kOneField + "\x02\x01X\x01Y" + std::string("\0\0\0\0\0\0\0\0", 8),
+                             "index is damaged"},
+                      Broken{"IndexPastTheRecords", kOneField + "\x02\x01X\x01Y" + std::string("\0\0\0\0\x02\0\0\0", 8),
+                             "index is damaged"},
+                      Broken{"IndexCutShort", kOneField + "\x02\x01X\x01Y" + std::string("\0\0\0\0", 4),
+                             "indexes do not fit"},
                       Broken{"BadRequiredFlag", std::string("\x01\x01" "A\x06string\x00\x07\x00\x00\x00", 14),
                              "required flag"}),
     [](const auto &info) { return std::string(info.param.label); });
