@@ -126,6 +126,7 @@ public:
     // `count` numbers of four bytes each.
     void positions(Positions &out, std::size_t count)
     {
+        out.reserve(count + 1024); // room for records added later
         out.resize(count);
         std::size_t done = 0;
         while (done < count) {

@@ -79,7 +79,7 @@ Positions ValueDictionary::sortedPositions(std::span<const std::uint16_t> codes)
         sum += count[id];
     }
     Positions sorted;
-    sorted.reserve(codes.size() + 64);
+    sorted.reserve(codes.size() + 1024); // room for records added later
     sorted.resize(codes.size());
     for (std::size_t i = 0; i < codes.size(); ++i)
         sorted[next[codes[i]]++] = static_cast<std::uint32_t>(i);

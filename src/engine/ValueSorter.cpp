@@ -182,7 +182,7 @@ Positions ValueSorter::byRadix(const RecordStore &store, int field)
     radix(items_.data(), other_.data(), n, 0);
     TieBreaker(store, field, items_.data(), other_.data()).splitTies(items_.data(), items_.data() + n, 0);
     Positions sorted;
-    sorted.reserve(n + 64);
+    sorted.reserve(n + 1024); // room for records added later
     for (std::size_t i = 0; i < n; ++i)
         sorted.push_back(items_[i].pos);
     return sorted;
