@@ -95,7 +95,7 @@ XmlSource::Encoding XmlSource::detectEncoding(InputFile &file)
 
 XmlSource::XmlSource(InputFile &file, Encoding encoding) : file_(file), encoding_(encoding)
 {
-    buffer_.reserve(2 * kBlock);
+    buffer_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(2 * kBlock, 2 * file.size() + 16)));
     more();
     if (buffer_.starts_with("\xEF\xBB\xBF"))
         buffer_.erase(0, 3);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 using namespace enginetest;
 using engine::DataFile;
@@ -251,6 +252,29 @@ TEST_P(Truncated, EveryCutFails)
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, Truncated, ::testing::Values("t.xml", "t.cds"));
+
+// Damage anywhere in an XML file either still reads or fails cleanly.
+TEST(XmlForm, DamagedBytesNeverCrash)
+{
+    TempDir dir;
+    const std::string name = dir.file("d.xml");
+    DataFile::save(name, richPacket(), ops());
+    const std::string whole = readFile(name);
+    std::mt19937 rng(2024);
+    const char replacements[] = {'<', '>', '"', '\'', '&', '/', '=', ' ', '\n', 'A', '\0', '\xD0', '!', '?', ']'};
+    for (int round = 0; round < 600; ++round) {
+        std::string damaged = whole;
+        const int changes = 1 + static_cast<int>(rng() % 3);
+        for (int k = 0; k < changes; ++k)
+            damaged[rng() % damaged.size()] = replacements[rng() % sizeof replacements];
+        writeFile(name, damaged);
+        try {
+            DataFile::load(name, ops());
+        } catch (const engine::DataSetError &e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with("Cannot read data file " + name + ": ")) << e.what();
+        }
+    }
+}
 
 TEST(BinaryForm, EveryChangedByteIsNoticed)
 {
