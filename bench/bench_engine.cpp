@@ -59,11 +59,29 @@ double rssMb()
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// The process's peak resident memory so far (getrusage).
 double peakMb()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// Peak resident memory since the last resetPhasePeak() (Linux: VmHWM).
+double phasePeakMb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmHWM:"))
+            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    }
+    return 0;
+}
+
+void resetPhasePeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 std::string expression(const Conditions &conditions)
@@ -122,7 +140,9 @@ int main(int argc, char **argv)
 
     engine::DataSet ds;
     ds.setFileName(binary);
+    resetPhasePeak();
     print("open_binary", seconds([&] { ds.open(); }), "s");
+    print("peak_memory_open_binary", phasePeakMb(), "MB");
     print("rss_after_open", rssMb(), "MB");
     print("record_count", bestMs(5, [&] { (void)ds.recordCount(); }) * 1000.0, "us");
 
@@ -132,7 +152,7 @@ int main(int argc, char **argv)
     for (const auto &f : filters) {
         const std::string e = expression(f);
         const std::string name = "filter_" + std::to_string(f.size());
-        ours.push_back(bestMs(7, [&] { ds.setFilter(e); (void)ds.recordCount(); }, [&] { ds.setFilter(""); }));
+        ours.push_back(bestMs(15, [&] { ds.setFilter(e); (void)ds.recordCount(); }, [&] { ds.setFilter(""); }));
         matches.push_back(ds.recordCount());
         print(name, ours.back(), "ms");
         print(name + "_matches", matches.back(), "records");
@@ -158,7 +178,9 @@ int main(int argc, char **argv)
     print("save_binary", seconds([&] { ds.close(); }), "s");
 
     ds.setFileName(xml);
+    resetPhasePeak();
     print("open_xml", seconds([&] { ds.open(); }), "s");
+    print("peak_memory_open_xml", phasePeakMb(), "MB");
     ds.moveToRow(10);
     ds.remove();
     print("save_xml", seconds([&] { ds.close(); }), "s");
@@ -172,7 +194,7 @@ int main(int argc, char **argv)
     std::vector<double> scan;
     for (std::size_t i = 0; i < filters.size(); ++i) {
         std::size_t count = 0;
-        scan.push_back(bestMs(3, [&] { count = db.select(filters[i]).size(); }));
+        scan.push_back(bestMs(5, [&] { count = db.select(filters[i]).size(); }));
         print("sqlite_scan_filter_" + std::to_string(filters[i].size()), scan.back(), "ms");
         if (count != static_cast<std::size_t>(matches[i]))
             std::fprintf(stderr, "sqlite found %zu records, the data set %d\n", count, matches[i]);
