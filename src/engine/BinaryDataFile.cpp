@@ -1,5 +1,6 @@
 #include "engine/BinaryDataFile.h"
 
+#include "engine/BinaryBody.h"
 #include "engine/Bitmap.h"
 #include "engine/Crc32.h"
 #include "engine/DataSetError.h"
@@ -14,7 +15,6 @@ namespace engine {
 namespace {
 
 constexpr std::size_t kHeaderSize = 24;
-constexpr std::size_t kBlock = std::size_t{1} << 20;
 
 std::uint64_t getLe(const char *p, int bytes)
 {
@@ -45,113 +45,6 @@ void putText(std::string &out, std::string_view s)
     out.append(s);
 }
 
-// The body of the file, read a block at a time while its checksum is taken.
-class Body {
-public:
-    Body(InputFile &file, std::uint64_t length) : file_(file), unread_(length) {}
-
-    [[noreturn]] void fail(const std::string &what) const
-    {
-        throw DataSetError("Cannot read data file " + file_.fileName() + ": " + what + " (at byte " +
-                           std::to_string(kHeaderSize + consumed_ + pos_) + ")");
-    }
-
-    // Makes at least `n` bytes available at pos_; false when the body ends first.
-    bool ensure(std::size_t n)
-    {
-        while (buf_.size() - pos_ < n) {
-            if (unread_ == 0)
-                return false;
-            buf_.erase(0, pos_);
-            consumed_ += pos_;
-            pos_ = 0;
-            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(unread_, std::max(n, kBlock)));
-            const std::size_t old = buf_.size();
-            buf_.resize(old + want);
-            file_.readExactly(buf_.data() + old, want);
-            crc_.update(buf_.data() + old, want);
-            unread_ -= want;
-        }
-        return true;
-    }
-
-    std::uint64_t number()
-    {
-        std::uint64_t v = 0;
-        for (unsigned shift = 0; shift < 64; shift += 7) {
-            if (!ensure(1))
-                fail("the body ends inside a number");
-            const auto b = static_cast<unsigned char>(buf_[pos_++]);
-            v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
-            if (b < 0x80)
-                return v;
-        }
-        fail("a number is too long");
-    }
-
-    std::string text()
-    {
-        const std::uint64_t n = number();
-        if (n > remaining())
-            fail("a text runs past the end of the body");
-        ensure(static_cast<std::size_t>(n));
-        std::string s(buf_.data() + pos_, static_cast<std::size_t>(n));
-        pos_ += static_cast<std::size_t>(n);
-        return s;
-    }
-
-    unsigned char byte()
-    {
-        if (!ensure(1))
-            fail("the body ends early");
-        return static_cast<unsigned char>(buf_[pos_++]);
-    }
-
-    // One record in the store's encoding.
-    std::string_view record(int fieldCount)
-    {
-        for (;;) {
-            const std::size_t n = RecordStore::encodedLength(std::string_view(buf_).substr(pos_), fieldCount);
-            if (n > 0) {
-                const std::string_view r(buf_.data() + pos_, n);
-                pos_ += n;
-                return r;
-            }
-            if (unread_ == 0)
-                fail("a record is damaged or cut short");
-            ensure(buf_.size() - pos_ + 1);
-        }
-    }
-
-    // `count` numbers of four bytes each.
-    void positions(Positions &out, std::size_t count)
-    {
-        out.reserve(count + 1024); // room for records added later
-        out.resize(count);
-        std::size_t done = 0;
-        while (done < count) {
-            if (!ensure(4))
-                fail("the body ends inside an index");
-            const std::size_t take = std::min(count - done, (buf_.size() - pos_) / 4);
-            for (std::size_t k = 0; k < take; ++k)
-                out[done + k] = static_cast<std::uint32_t>(getLe(buf_.data() + pos_ + 4 * k, 4));
-            pos_ += 4 * take;
-            done += take;
-        }
-    }
-
-    std::uint64_t remaining() const noexcept { return unread_ + (buf_.size() - pos_); }
-    std::uint32_t checksum() const noexcept { return crc_.value(); }
-
-private:
-    InputFile &file_;
-    std::uint64_t unread_;
-    std::uint64_t consumed_ = 0;
-    std::string buf_;
-    std::size_t pos_ = 0;
-    Crc32 crc_;
-};
-
 } // namespace
 
 DataPacket BinaryDataFile::read(InputFile &file)
@@ -177,7 +70,7 @@ DataPacket BinaryDataFile::read(InputFile &file)
         throw DataSetError(prefix + "the file has " + std::to_string(file.size() - kHeaderSize - 4 - length) +
                            " unexpected bytes after its records");
 
-    Body body(file, length);
+    BinaryBody body(file, kHeaderSize, length);
     DataPacket packet;
     const std::uint64_t fieldCount = body.number();
     if (fieldCount == 0 || fieldCount > body.remaining())

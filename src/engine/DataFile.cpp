@@ -53,6 +53,8 @@ std::optional<DataPacket> DataFile::load(const std::string &fileName, FileOps &o
     }
     if (S_ISDIR(st.st_mode))
         return std::nullopt;
+    if (!S_ISREG(st.st_mode)) // a device or a pipe: never wait on one
+        throw DataSetError("Cannot open file " + fileName);
     const int fd = ops.open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
     if (fd < 0)
         throw DataSetError("Cannot open file " + fileName);
