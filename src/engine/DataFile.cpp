@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 
 namespace engine {
@@ -94,8 +93,13 @@ void DataFile::save(const std::string &fileName, const DataPacket &packet, FileO
 
 bool DataFile::savesAsXml(const std::string &fileName)
 {
-    const std::string ext = std::filesystem::path(fileName).extension().string();
-    return text::equalsIgnoreCase(ext, ".xml");
+    // The extension runs from the last dot of the name's last part (".xml"
+    // alone counts as one).
+    const std::size_t slash = fileName.find_last_of('/');
+    const std::size_t dot = fileName.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return false;
+    return text::equalsIgnoreCase(std::string_view(fileName).substr(dot), ".xml");
 }
 
 } // namespace engine

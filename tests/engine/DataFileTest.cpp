@@ -100,6 +100,16 @@ TEST_P(RoundTrip, KeepsEveryFieldAndValue)
 
 INSTANTIATE_TEST_SUITE_P(Forms, RoundTrip, ::testing::Values("abonix.xml", "ABONIX.XML", "abonix.cds", "abonix"));
 
+TEST(DataFileForm, XmlOnlyForTheXmlExtensionInAnyCase)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"abonix.xml", true}, {"ABONIX.XML", true}, {"a.Xml", true},       {"/data/.xml", true},
+        {"abonix.cds", false}, {"abonix", false},   {"a.xml.bak", false}, {"dir.xml/abonix", false},
+        {"a.xmlx", false},     {"xml", false},      {"", false}};
+    for (const auto &[name, xml] : cases)
+        EXPECT_EQ(DataFile::savesAsXml(name), xml) << name;
+}
+
 TEST(XmlForm, EmptyValuesAreLeftOutAndRequiredIsMarked)
 {
     TempDir dir;
