@@ -113,6 +113,18 @@ TEST_F(DataSetSave, KeepsThePermissionsOfTheOldFile)
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+TEST_F(DataSetSave, NewFileGetsTheUsualPermissions)
+{
+    const mode_t previous = ::umask(027);
+    open();
+    ds.remove();
+    ds.setFileName(dir.file("new.xml"));
+    ds.close();
+    ::umask(previous);
+    EXPECT_EQ(fs::status(dir.file("new.xml")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
 TEST_F(DataSetSave, SavingThroughASymbolicLinkReplacesItsTarget)
 {
     open();
