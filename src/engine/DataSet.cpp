@@ -224,8 +224,10 @@ void DataSet::setFiltered(bool on)
         d->showFiltered(conditions);
         return;
     }
+    if (!on && !d->filtered)
+        return;
     checkBrowseMode();
-    if (!on && d->filtered) {
+    if (!on) {
         d->filtered = false;
         d->filterInForce.clear();
         d->showFiltered({});
