@@ -1,6 +1,9 @@
 #include "engine/Arena.h"
 
 #include "engine/DataSetError.h"
+#include "engine/LargeAllocator.h"
+
+#include <utility>
 
 namespace engine {
 
@@ -17,17 +20,40 @@ std::uint32_t Arena::allocate(std::size_t bytes)
     const std::uint64_t start = std::uint64_t{slots_.size()} << kSlotShift;
     if (start + slotCount * kSlotSize > (std::uint64_t{1} << 32))
         throw DataSetError("The directory's text exceeds the 4 GiB the data set can hold");
-    auto block = std::make_unique_for_overwrite<char[]>(slotCount * kSlotSize);
+    const std::size_t blockBytes = slotCount * kSlotSize;
+    blocks_.reserve(blocks_.size() + 1);
+    slots_.reserve(slots_.size() + slotCount);
+    char *block = static_cast<char *>(largememory::allocate(blockBytes));
+    blocks_.push_back({block, blockBytes});
     for (std::uint64_t i = 0; i < slotCount; ++i)
-        slots_.push_back(block.get() + i * kSlotSize);
-    blocks_.push_back(std::move(block));
+        slots_.push_back(block + i * kSlotSize);
     next_ = start + bytes;
     end_ = start + slotCount * kSlotSize;
     return static_cast<std::uint32_t>(start);
 }
 
+Arena::Arena(Arena &&other) noexcept
+    : blocks_(std::exchange(other.blocks_, {})), slots_(std::exchange(other.slots_, {})),
+      next_(std::exchange(other.next_, 0)), end_(std::exchange(other.end_, 0))
+{
+}
+
+Arena &Arena::operator=(Arena &&other) noexcept
+{
+    if (this != &other) {
+        clear();
+        blocks_ = std::exchange(other.blocks_, {});
+        slots_ = std::exchange(other.slots_, {});
+        next_ = std::exchange(other.next_, 0);
+        end_ = std::exchange(other.end_, 0);
+    }
+    return *this;
+}
+
 void Arena::clear() noexcept
 {
+    for (const Block &b : blocks_)
+        largememory::release(b.data, b.bytes);
     blocks_.clear();
     slots_.clear();
     next_ = end_ = 0;

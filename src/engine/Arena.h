@@ -1,8 +1,9 @@
 #pragma once
 
 // Append-only byte storage addressed by 32-bit references. Memory comes in
-// blocks of whole 1 MiB slots, so growing never copies what is stored and a
-// reference stays valid until clear().
+// blocks of whole 2 MiB slots (huge pages where the system has them), so
+// growing never copies what is stored and a reference stays valid until
+// clear().
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +14,7 @@ namespace engine {
 
 class Arena {
 public:
-    static constexpr unsigned kSlotShift = 20;
+    static constexpr unsigned kSlotShift = 21;
     static constexpr std::uint64_t kSlotSize = std::uint64_t{1} << kSlotShift;
 
     // Reserves `bytes` contiguous bytes; throws DataSetError when the
@@ -26,11 +27,22 @@ public:
         return slots_[ref >> kSlotShift] + (ref & (kSlotSize - 1));
     }
 
+    Arena() = default;
+    ~Arena() { clear(); }
+    Arena(Arena &&other) noexcept;
+    Arena &operator=(Arena &&other) noexcept;
+    Arena(const Arena &) = delete;
+    Arena &operator=(const Arena &) = delete;
+
     std::size_t capacityBytes() const noexcept { return slots_.size() * kSlotSize; }
     void clear() noexcept;
 
 private:
-    std::vector<std::unique_ptr<char[]>> blocks_;
+    struct Block {
+        char *data;
+        std::size_t bytes;
+    };
+    std::vector<Block> blocks_;
     std::vector<char *> slots_;
     std::uint64_t next_ = 0;
     std::uint64_t end_ = 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,8 +19,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The process's umask, read without changing it where the system tells it
+// (setting it to read it would race with other threads creating files).
 mode_t currentUmask()
 {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("Umask:"))
+            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    }
     const mode_t mask = ::umask(022);
     ::umask(mask);
     return mask;

@@ -1,9 +1,12 @@
 #include "engine/BinaryDataFile.h"
 
+#include "engine/BinaryBody.h"
+#include "engine/Bitmap.h"
 #include "engine/Crc32.h"
 #include "engine/DataSetError.h"
 #include "engine/InputFile.h"
 #include "engine/OutputStream.h"
+#include "engine/ValueSorter.h"
 
 #include <cstring>
 
@@ -12,7 +15,6 @@ namespace engine {
 namespace {
 
 constexpr std::size_t kHeaderSize = 24;
-constexpr std::size_t kBlock = std::size_t{1} << 20;
 
 std::uint64_t getLe(const char *p, int bytes)
 {
@@ -43,96 +45,6 @@ void putText(std::string &out, std::string_view s)
     out.append(s);
 }
 
-// The body of the file, read a block at a time while its checksum is taken.
-class Body {
-public:
-    Body(InputFile &file, std::uint64_t length) : file_(file), unread_(length) {}
-
-    [[noreturn]] void fail(const std::string &what) const
-    {
-        throw DataSetError("Cannot read data file " + file_.fileName() + ": " + what + " (at byte " +
-                           std::to_string(kHeaderSize + consumed_ + pos_) + ")");
-    }
-
-    // Makes at least `n` bytes available at pos_; false when the body ends first.
-    bool ensure(std::size_t n)
-    {
-        while (buf_.size() - pos_ < n) {
-            if (unread_ == 0)
-                return false;
-            buf_.erase(0, pos_);
-            consumed_ += pos_;
-            pos_ = 0;
-            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(unread_, std::max(n, kBlock)));
-            const std::size_t old = buf_.size();
-            buf_.resize(old + want);
-            file_.readExactly(buf_.data() + old, want);
-            crc_.update(buf_.data() + old, want);
-            unread_ -= want;
-        }
-        return true;
-    }
-
-    std::uint64_t number()
-    {
-        std::uint64_t v = 0;
-        for (unsigned shift = 0; shift < 64; shift += 7) {
-            if (!ensure(1))
-                fail("the body ends inside a number");
-            const auto b = static_cast<unsigned char>(buf_[pos_++]);
-            v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
-            if (b < 0x80)
-                return v;
-        }
-        fail("a number is too long");
-    }
-
-    std::string text()
-    {
-        const std::uint64_t n = number();
-        if (n > remaining())
-            fail("a text runs past the end of the body");
-        ensure(static_cast<std::size_t>(n));
-        std::string s(buf_.data() + pos_, static_cast<std::size_t>(n));
-        pos_ += static_cast<std::size_t>(n);
-        return s;
-    }
-
-    unsigned char byte()
-    {
-        if (!ensure(1))
-            fail("the body ends early");
-        return static_cast<unsigned char>(buf_[pos_++]);
-    }
-
-    // One record in the store's encoding.
-    std::string_view record(int fieldCount)
-    {
-        for (;;) {
-            const std::size_t n = RecordStore::encodedLength(std::string_view(buf_).substr(pos_), fieldCount);
-            if (n > 0) {
-                const std::string_view r(buf_.data() + pos_, n);
-                pos_ += n;
-                return r;
-            }
-            if (unread_ == 0)
-                fail("a record is damaged or cut short");
-            ensure(buf_.size() - pos_ + 1);
-        }
-    }
-
-    std::uint64_t remaining() const noexcept { return unread_ + (buf_.size() - pos_); }
-    std::uint32_t checksum() const noexcept { return crc_.value(); }
-
-private:
-    InputFile &file_;
-    std::uint64_t unread_;
-    std::uint64_t consumed_ = 0;
-    std::string buf_;
-    std::size_t pos_ = 0;
-    Crc32 crc_;
-};
-
 } // namespace
 
 DataPacket BinaryDataFile::read(InputFile &file)
@@ -147,7 +59,8 @@ DataPacket BinaryDataFile::read(InputFile &file)
     const auto version = static_cast<std::uint32_t>(getLe(header + 8, 4));
     if (version != kVersion)
         throw DataSetError(prefix + "version " + std::to_string(version) + " of the binary form is not supported");
-    if (getLe(header + 12, 4) != 0)
+    const auto flags = static_cast<std::uint32_t>(getLe(header + 12, 4));
+    if ((flags & ~kFlagIndexes) != 0)
         throw DataSetError(prefix + "the file uses features of a later version of the binary form");
     const std::uint64_t length = getLe(header + 16, 8);
     if (length > file.size() - kHeaderSize - 4)
@@ -157,7 +70,7 @@ DataPacket BinaryDataFile::read(InputFile &file)
         throw DataSetError(prefix + "the file has " + std::to_string(file.size() - kHeaderSize - 4 - length) +
                            " unexpected bytes after its records");
 
-    Body body(file, length);
+    BinaryBody body(file, kHeaderSize, length);
     DataPacket packet;
     const std::uint64_t fieldCount = body.number();
     if (fieldCount == 0 || fieldCount > body.remaining())
@@ -195,9 +108,25 @@ DataPacket BinaryDataFile::read(InputFile &file)
     if (count > body.remaining() / fieldCount)
         body.fail("the record count " + std::to_string(count) + " is impossible");
     packet.records = RecordStore(fields);
-    packet.records.reserve(static_cast<std::size_t>(count));
+    packet.records.reserve(static_cast<std::size_t>(count) + 1024); // room for records added later
     for (std::uint64_t r = 0; r < count; ++r)
         packet.records.appendEncoded(body.record(fields));
+    if (flags & kFlagIndexes) {
+        if (body.remaining() != 4 * count * fieldCount)
+            body.fail("the field indexes do not fit the records");
+        Bitmap seen;
+        for (std::uint64_t f = 0; f < fieldCount; ++f) {
+            Positions sorted;
+            body.positions(sorted, static_cast<std::size_t>(count));
+            seen.reset(static_cast<std::size_t>(count));
+            for (const std::uint32_t p : sorted) {
+                if (p >= count || seen.test(p))
+                    body.fail("a field index is damaged");
+                seen.set(p);
+            }
+            packet.sorted.push_back(std::move(sorted));
+        }
+    }
     if (body.remaining() != 0)
         body.fail("unexpected bytes after the last record");
 
@@ -208,8 +137,17 @@ DataPacket BinaryDataFile::read(InputFile &file)
     return packet;
 }
 
-void BinaryDataFile::write(const DataPacket &packet, OutputStream &sink)
+void BinaryDataFile::write(const DataPacket &packet, OutputStream &sink, const std::vector<const Positions *> &sorted)
 {
+    std::vector<Positions> computed;
+    std::vector<const Positions *> indexes = sorted;
+    if (indexes.size() != packet.fields.size()) {
+        computed = ValueSorter().sortAll(packet.records);
+        indexes.clear();
+        for (const Positions &p : computed)
+            indexes.push_back(&p);
+    }
+
     std::string meta;
     putNumber(meta, packet.fields.size());
     for (const FieldDef &f : packet.fields) {
@@ -234,10 +172,11 @@ void BinaryDataFile::write(const DataPacket &packet, OutputStream &sink)
     std::uint64_t length = meta.size();
     for (std::size_t r = 0; r < records.size(); ++r)
         length += records.encoded(r).size();
+    length += 4 * records.size() * indexes.size();
 
     std::string header(kMagic);
     putLe(header, kVersion, 4);
-    putLe(header, 0, 4);
+    putLe(header, kFlagIndexes, 4);
     putLe(header, length, 8);
 
     OutputBuffer out(sink);
@@ -249,6 +188,17 @@ void BinaryDataFile::write(const DataPacket &packet, OutputStream &sink)
         const std::string_view bytes = records.encoded(r);
         crc.update(bytes.data(), bytes.size());
         out.append(bytes);
+    }
+    std::string block;
+    for (const Positions *index : indexes) {
+        for (std::size_t i = 0; i < index->size(); ++i) {
+            putLe(block, (*index)[i], 4);
+            if (block.size() >= 65536 || i + 1 == index->size()) {
+                crc.update(block.data(), block.size());
+                out.append(block);
+                block.clear();
+            }
+        }
     }
     std::string tail;
     putLe(tail, crc.value(), 4);

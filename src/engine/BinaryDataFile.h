@@ -3,11 +3,12 @@
 // The data file's binary form (all numbers little-endian):
 //   magic    8 bytes  89 'A' 'B' 'X' 0D 0A 1A 0A
 //   version  u32      1
-//   flags    u32      0
+//   flags    u32      1: the body ends with the field indexes
 //   length   u64      bytes of the body
 //   body     field count, each field (name, type, width, required,
 //            further attributes), the packet's parameters, record count,
-//            then every record: per field its length and its bytes
+//            then every record: per field its length and its bytes; then
+//            per field the record positions (u32 each) in value order
 //   checksum u32      CRC-32 of the body
 // Lengths and counts in the body are unsigned LEB128 numbers; texts are a
 // length followed by UTF-8 bytes.
@@ -15,6 +16,7 @@
 #include "engine/DataPacket.h"
 
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -25,10 +27,13 @@ class BinaryDataFile {
 public:
     static constexpr std::string_view kMagic{"\x89" "ABX\r\n\x1A\n", 8};
     static constexpr std::uint32_t kVersion = 1;
+    static constexpr std::uint32_t kFlagIndexes = 1;
 
     // Throws DataSetError naming what is wrong and at which byte.
     static DataPacket read(InputFile &file);
-    static void write(const DataPacket &packet, OutputStream &out);
+    // `sorted`: each field's positions in value order, as the data set
+    // keeps them; computed here when not given.
+    static void write(const DataPacket &packet, OutputStream &out, const std::vector<const Positions *> &sorted = {});
 };
 
 } // namespace engine

@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 
 namespace engine {
@@ -53,6 +52,8 @@ std::optional<DataPacket> DataFile::load(const std::string &fileName, FileOps &o
     }
     if (S_ISDIR(st.st_mode))
         return std::nullopt;
+    if (!S_ISREG(st.st_mode)) // a device or a pipe: never wait on one
+        throw DataSetError("Cannot open file " + fileName);
     const int fd = ops.open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
     if (fd < 0)
         throw DataSetError("Cannot open file " + fileName);
@@ -79,20 +80,26 @@ std::optional<DataPacket> DataFile::load(const std::string &fileName, FileOps &o
     return packet;
 }
 
-void DataFile::save(const std::string &fileName, const DataPacket &packet, FileOps &ops)
+void DataFile::save(const std::string &fileName, const DataPacket &packet, FileOps &ops,
+                    const std::vector<const Positions *> &sorted)
 {
     AtomicFileWriter out(fileName, ops);
     if (savesAsXml(fileName))
         XmlDataFile::write(packet, out);
     else
-        BinaryDataFile::write(packet, out);
+        BinaryDataFile::write(packet, out, sorted);
     out.commit();
 }
 
 bool DataFile::savesAsXml(const std::string &fileName)
 {
-    const std::string ext = std::filesystem::path(fileName).extension().string();
-    return text::equalsIgnoreCase(ext, ".xml");
+    // The extension runs from the last dot of the name's last part (".xml"
+    // alone counts as one).
+    const std::size_t slash = fileName.find_last_of('/');
+    const std::size_t dot = fileName.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return false;
+    return text::equalsIgnoreCase(std::string_view(fileName).substr(dot), ".xml");
 }
 
 } // namespace engine

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -23,7 +24,10 @@ public:
     // Writes the whole packet, replacing the file only once the new one is
     // complete. Throws DataSetError "Cannot create file %s" when the file
     // cannot be created, and "Cannot write file %s: ..." when writing fails.
-    static void save(const std::string &fileName, const DataPacket &packet, FileOps &ops);
+    // `sorted`: each field's positions in value order, when known (the
+    // binary form stores them).
+    static void save(const std::string &fileName, const DataPacket &packet, FileOps &ops,
+                     const std::vector<const Positions *> &sorted = {});
 
     // Whether `fileName` is saved in the XML form (its extension, in any
     // letter case, is ".xml").

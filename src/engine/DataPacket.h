@@ -4,6 +4,7 @@
 // parameters and the records in their order.
 
 #include "engine/FieldDef.h"
+#include "engine/LargeAllocator.h"
 #include "engine/RecordStore.h"
 
 #include <string>
@@ -18,6 +19,9 @@ struct DataPacket {
     // back as they were read.
     std::vector<std::pair<std::string, std::string>> params;
     RecordStore records;
+    // Per field, the record positions in the order of the field's values,
+    // when the file carried them (the binary form does); empty otherwise.
+    std::vector<Positions> sorted;
 };
 
 } // namespace engine

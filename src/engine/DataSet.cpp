@@ -142,7 +142,7 @@ void DataSet::close()
     if (d->state != DataSetState::Browse)
         cancel();
     if (d->changed && !d->fileName.empty())
-        DataFile::save(d->fileName, d->table.packet(), d->ops());
+        DataFile::save(d->fileName, d->table.packet(), d->ops(), d->table.sortedPositions());
     d->release();
     d->notify(Kind::StateChanged);
     d->notify(Kind::Reset);
@@ -224,8 +224,10 @@ void DataSet::setFiltered(bool on)
         d->showFiltered(conditions);
         return;
     }
+    if (!on && !d->filtered)
+        return;
     checkBrowseMode();
-    if (!on && d->filtered) {
+    if (!on) {
         d->filtered = false;
         d->filterInForce.clear();
         d->showFiltered({});

@@ -59,7 +59,8 @@ public:
     // The file is written to a temporary file beside it and renamed over the
     // old one only when complete, so a failed save leaves the old file whole;
     // after a failed save the data set stays open with its records. The
-    // destructor closes too but swallows a failure: call close() to see it.
+    // destructor closes too, telling no observer and swallowing a failure:
+    // call close() to see it.
     void close();
     bool isActive() const noexcept;
     // Whether a record was posted or deleted since the file was read.

@@ -4,11 +4,12 @@
 // values in the data set's order. A prefix or an exact value then names one
 // contiguous range of it, found by binary search.
 
+#include "engine/LargeAllocator.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace engine {
 
@@ -16,11 +17,12 @@ class RecordStore;
 
 class FieldIndex {
 public:
-    FieldIndex(const RecordStore &store, int field);
+    FieldIndex(int field, Positions sorted) : field_(field), sorted_(std::move(sorted)) {}
 
     int field() const noexcept { return field_; }
     std::size_t size() const noexcept { return sorted_.size(); }
     const std::uint32_t *data() const noexcept { return sorted_.data(); }
+    const Positions &positions() const noexcept { return sorted_; }
 
     using Range = std::pair<std::size_t, std::size_t>; // [first, last) of the sorted positions
     Range prefixRange(const RecordStore &store, std::string_view prefix) const;
@@ -38,11 +40,10 @@ public:
     bool isConsistent(const RecordStore &store) const;
 
 private:
-    std::vector<std::uint32_t>::iterator find(const RecordStore &store, std::uint32_t pos);
-    std::vector<std::uint32_t>::iterator insertionPoint(const RecordStore &store, std::uint32_t pos);
+    Positions::iterator insertionPoint(const RecordStore &store, std::uint32_t pos);
 
     int field_;
-    std::vector<std::uint32_t> sorted_;
+    Positions sorted_;
 };
 
 } // namespace engine

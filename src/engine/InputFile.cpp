@@ -3,6 +3,7 @@
 #include "engine/DataSetError.h"
 #include "engine/FileOps.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -36,6 +37,11 @@ std::size_t InputFile::read(char *data, std::size_t size)
 
 std::size_t InputFile::appendTo(std::string &out, std::size_t size)
 {
+    // No more than is left; past the known end, one byte to see the end.
+    if (offset_ < size_)
+        size = static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - offset_));
+    else
+        size = std::min<std::size_t>(size, 1);
     const std::size_t old = out.size();
     out.resize(old + size);
     const std::size_t n = read(out.data() + old, size);

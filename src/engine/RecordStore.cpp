@@ -54,6 +54,17 @@ std::string_view RecordStore::value(std::size_t record, int field) const noexcep
     return {p, n};
 }
 
+void RecordStore::values(std::size_t record, std::span<std::string_view> out) const noexcept
+{
+    const char *p = arena_.at(refs_[record]);
+    std::size_t n;
+    for (auto &v : out) {
+        p = getLength(p, n);
+        v = {p, n};
+        p += n;
+    }
+}
+
 std::string_view RecordStore::encoded(std::size_t record) const noexcept
 {
     const char *start = arena_.at(refs_[record]);

@@ -8,6 +8,7 @@
 // the arena. There is no allocation per value.
 
 #include "engine/Arena.h"
+#include "engine/LargeAllocator.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,8 @@ public:
     bool empty() const noexcept { return refs_.empty(); }
 
     std::string_view value(std::size_t record, int field) const noexcept;
+    // Every value of the record; `out` has a place for each field.
+    void values(std::size_t record, std::span<std::string_view> out) const noexcept;
     // The record's bytes in the store's encoding (see above).
     std::string_view encoded(std::size_t record) const noexcept;
 
@@ -56,7 +59,7 @@ private:
 
     int fieldCount_ = 0;
     Arena arena_;
-    std::vector<std::uint32_t> refs_;
+    Positions refs_;
 };
 
 } // namespace engine

@@ -2,6 +2,7 @@
 
 #include "engine/Bitmap.h"
 #include "engine/RecordView.h"
+#include "engine/ValueSorter.h"
 
 #include <algorithm>
 
@@ -11,8 +12,12 @@ RecordTable::RecordTable(DataPacket packet) : packet_(std::move(packet))
 {
     const int fields = packet_.records.fieldCount();
     indexes_.reserve(static_cast<std::size_t>(fields));
+    std::vector<Positions> sorted = std::move(packet_.sorted);
+    packet_.sorted.clear();
+    if (!plausible(sorted))
+        sorted = ValueSorter().sortAll(packet_.records);
     for (int f = 0; f < fields; ++f)
-        indexes_.emplace_back(packet_.records, f);
+        indexes_.emplace_back(f, std::move(sorted[static_cast<std::size_t>(f)]));
 }
 
 void RecordTable::insert(std::size_t pos, std::span<const std::string> values)
@@ -46,10 +51,10 @@ void RecordTable::remove(std::size_t pos)
     packet_.records.remove(pos);
 }
 
-std::vector<std::uint32_t> RecordTable::select(std::span<const FieldCondition> conditions) const
+Positions RecordTable::select(std::span<const FieldCondition> conditions) const
 {
     const std::size_t n = size();
-    std::vector<std::uint32_t> result;
+    Positions result;
     if (conditions.empty()) {
         result.resize(n);
         for (std::size_t i = 0; i < n; ++i)
@@ -131,6 +136,34 @@ long long RecordTable::findFirst(const RecordView &view, int field, std::string_
             best = p[i];
     }
     return best == UINT32_MAX ? -1 : view.rowOf(best);
+}
+
+bool RecordTable::plausible(const std::vector<Positions> &sorted) const
+{
+    if (sorted.size() != static_cast<std::size_t>(packet_.records.fieldCount()))
+        return false;
+    const std::size_t n = size();
+    for (std::size_t f = 0; f < sorted.size(); ++f) {
+        const Positions &p = sorted[f];
+        if (p.size() != n)
+            return false;
+        const std::size_t samples = std::min<std::size_t>(n > 0 ? n - 1 : 0, 1024);
+        for (std::size_t k = 0; k < samples; ++k) {
+            const std::size_t i = k * (n - 1) / samples;
+            const int c = value(p[i], static_cast<int>(f)).compare(value(p[i + 1], static_cast<int>(f)));
+            if (c > 0 || (c == 0 && p[i] > p[i + 1]))
+                return false;
+        }
+    }
+    return true;
+}
+
+std::vector<const Positions *> RecordTable::sortedPositions() const
+{
+    std::vector<const Positions *> result;
+    for (const FieldIndex &index : indexes_)
+        result.push_back(&index.positions());
+    return result;
 }
 
 std::size_t RecordTable::memoryBytes() const noexcept

@@ -39,13 +39,19 @@ public:
     void remove(std::size_t pos);
 
     // Positions, ascending, of the records that pass every condition.
-    std::vector<std::uint32_t> select(std::span<const FieldCondition> conditions) const;
+    Positions select(std::span<const FieldCondition> conditions) const;
     // The first row of `view` whose field begins with `prefix`, or -1.
     long long findFirst(const RecordView &view, int field, std::string_view prefix) const;
+
+    // Each field's positions in value order.
+    std::vector<const Positions *> sortedPositions() const;
 
     std::size_t memoryBytes() const noexcept;
 
 private:
+    // Whether indexes read with the file look right (a sample of neighbours in order).
+    bool plausible(const std::vector<Positions> &sorted) const;
+
     DataPacket packet_;
     std::vector<FieldIndex> indexes_;
 };

@@ -13,7 +13,7 @@ void RecordView::showAll(std::size_t storeSize)
     members_.clear();
 }
 
-void RecordView::show(std::vector<std::uint32_t> positions, std::size_t storeSize)
+void RecordView::show(Positions positions, std::size_t storeSize)
 {
     all_ = false;
     storeSize_ = storeSize;

@@ -5,6 +5,7 @@
 // with a bitmap to tell quickly whether a position is shown.
 
 #include "engine/Bitmap.h"
+#include "engine/LargeAllocator.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +17,7 @@ class RecordView {
 public:
     void showAll(std::size_t storeSize);
     // `positions` ascending.
-    void show(std::vector<std::uint32_t> positions, std::size_t storeSize);
+    void show(Positions positions, std::size_t storeSize);
     void clear();
 
     bool showsAll() const noexcept { return all_; }
@@ -41,7 +42,7 @@ public:
 private:
     bool all_ = true;
     std::size_t storeSize_ = 0;
-    std::vector<std::uint32_t> rows_;
+    Positions rows_;
     Bitmap members_;
 };
 

@@ -1,5 +1,6 @@
 #include "engine/XmlScanner.h"
 
+#include <array>
 #include <cstring>
 
 namespace engine {
@@ -10,6 +11,13 @@ bool isSpace(char c) noexcept
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
+
+// The characters that matter inside a tag, outside attribute values.
+constexpr auto kTagStop = [] {
+    std::array<bool, 256> stop{};
+    stop['"'] = stop['\''] = stop['>'] = stop['<'] = true;
+    return stop;
+}();
 
 std::size_t find(std::string_view text, std::string_view what, std::size_t from) noexcept
 {
@@ -69,24 +77,20 @@ std::optional<XmlScanner::Item> XmlScanner::item(std::string_view text, std::siz
     const std::size_t nameStart = pos + (endTag ? 2 : 1);
     // In a tag, '>' inside a quoted attribute value does not end the tag.
     std::size_t i = nameStart;
-    char quote = 0;
-    for (;; ++i) {
+    for (;;) {
+        while (i < text.size() && !kTagStop[static_cast<unsigned char>(text[i])])
+            ++i;
         if (i >= text.size())
             return std::nullopt;
         const char c = text[i];
-        if (quote) {
-            const void *q = std::memchr(text.data() + i, quote, text.size() - i);
-            if (!q)
-                return std::nullopt;
-            i = static_cast<std::size_t>(static_cast<const char *>(q) - text.data());
-            quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
+        if (c == '>')
             break;
-        } else if (c == '<') {
+        if (c == '<')
             throw XmlSyntaxError{"'<' inside a tag", i};
-        }
+        const void *close = std::memchr(text.data() + i + 1, c, text.size() - i - 1);
+        if (!close)
+            return std::nullopt;
+        i = static_cast<std::size_t>(static_cast<const char *>(close) - text.data()) + 1;
     }
     const std::string_view name = nameAt(text, nameStart);
     if (name.empty())

@@ -95,7 +95,7 @@ XmlSource::Encoding XmlSource::detectEncoding(InputFile &file)
 
 XmlSource::XmlSource(InputFile &file, Encoding encoding) : file_(file), encoding_(encoding)
 {
-    buffer_.reserve(2 * kBlock);
+    buffer_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(2 * kBlock, 2 * file.size() + 16)));
     more();
     if (buffer_.starts_with("\xEF\xBB\xBF"))
         buffer_.erase(0, 3);
@@ -120,25 +120,40 @@ bool XmlSource::more()
 
 void XmlSource::consume(std::size_t n)
 {
-    const std::string_view dropped(buffer_.data(), n);
-    const auto lines = static_cast<std::uint64_t>(std::count(dropped.begin(), dropped.end(), '\n'));
-    if (lines > 0) {
-        linesDropped_ += lines;
-        columnDropped_ = n - dropped.rfind('\n') - 1;
-    } else {
-        columnDropped_ += n;
-    }
+    dropped_ += n;
     buffer_.erase(0, n);
 }
 
-std::string XmlSource::where(std::size_t pos) const
+std::string XmlSource::where(std::size_t pos)
 {
-    const std::string_view before(buffer_.data(), std::min(pos, buffer_.size()));
-    const auto lines = static_cast<std::uint64_t>(std::count(before.begin(), before.end(), '\n'));
-    const std::size_t lastNl = before.rfind('\n');
-    const std::size_t column =
-        lastNl == std::string_view::npos ? columnDropped_ + before.size() : before.size() - lastNl - 1;
-    return "line " + std::to_string(linesDropped_ + lines + 1) + ", column " + std::to_string(column + 1);
+    const std::uint64_t target = dropped_ + std::min(pos, buffer_.size());
+    std::uint64_t line = 1;
+    std::uint64_t column = 1;
+    try {
+        file_.rewind();
+        XmlSource again(file_, encoding_);
+        std::uint64_t seen = 0;
+        while (seen < target) {
+            const std::string &b = again.buffer();
+            const std::size_t upto = static_cast<std::size_t>(std::min<std::uint64_t>(b.size(), target - seen));
+            for (std::size_t i = 0; i < upto; ++i) {
+                if (b[i] == '\n') {
+                    ++line;
+                    column = 1;
+                } else if ((static_cast<unsigned char>(b[i]) & 0xC0) != 0x80) {
+                    ++column;
+                }
+            }
+            seen += upto;
+            again.consume(upto);
+            if (seen < target && !again.more())
+                break;
+        }
+    } catch (const DataSetError &) {
+        // Reading again failed: say what is known.
+        return "byte " + std::to_string(target + 1);
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
 } // namespace engine

@@ -2,8 +2,8 @@
 
 // The text of an XML data file, read a block at a time into a buffer and
 // decoded to UTF-8 on the way. The reader drops what it has processed from
-// the front of the buffer; the source keeps count of the lines dropped so
-// that errors can say where they are.
+// the front of the buffer; to say where an error is, the source reads the
+// file again up to that point.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,16 +30,15 @@ public:
     bool atEnd() const noexcept { return atEnd_; }
     // Drops the first `n` bytes of the buffer.
     void consume(std::size_t n);
-    // "line L, column C" of a byte of the buffer.
-    std::string where(std::size_t pos) const;
+    // "line L, column C" of a byte of the buffer (reads the file again).
+    std::string where(std::size_t pos);
 
 private:
     InputFile &file_;
     Encoding encoding_;
     std::string buffer_;
     std::string raw_;
-    std::uint64_t linesDropped_ = 0;
-    std::size_t columnDropped_ = 0; // bytes of the current line already dropped
+    std::uint64_t dropped_ = 0; // decoded bytes dropped from the front
     bool atEnd_ = false;
 };
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 using namespace enginetest;
 using engine::DataFile;
@@ -98,6 +99,16 @@ TEST_P(RoundTrip, KeepsEveryFieldAndValue)
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, RoundTrip, ::testing::Values("abonix.xml", "ABONIX.XML", "abonix.cds", "abonix"));
+
+TEST(DataFileForm, XmlOnlyForTheXmlExtensionInAnyCase)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"abonix.xml", true}, {"ABONIX.XML", true}, {"a.Xml", true},       {"/data/.xml", true},
+        {"abonix.cds", false}, {"abonix", false},   {"a.xml.bak", false}, {"dir.xml/abonix", false},
+        {"a.xmlx", false},     {"xml", false},      {"", false}};
+    for (const auto &[name, xml] : cases)
+        EXPECT_EQ(DataFile::savesAsXml(name), xml) << name;
+}
 
 TEST(XmlForm, EmptyValuesAreLeftOutAndRequiredIsMarked)
 {
@@ -252,6 +263,29 @@ TEST_P(Truncated, EveryCutFails)
 
 INSTANTIATE_TEST_SUITE_P(Forms, Truncated, ::testing::Values("t.xml", "t.cds"));
 
+// Damage anywhere in an XML file either still reads or fails cleanly.
+TEST(XmlForm, DamagedBytesNeverCrash)
+{
+    TempDir dir;
+    const std::string name = dir.file("d.xml");
+    DataFile::save(name, richPacket(), ops());
+    const std::string whole = readFile(name);
+    std::mt19937 rng(2024);
+    const char replacements[] = {'<', '>', '"', '\'', '&', '/', '=', ' ', '\n', 'A', '\0', '\xD0', '!', '?', ']'};
+    for (int round = 0; round < 600; ++round) {
+        std::string damaged = whole;
+        const int changes = 1 + static_cast<int>(rng() % 3);
+        for (int k = 0; k < changes; ++k)
+            damaged[rng() % damaged.size()] = replacements[rng() % sizeof replacements];
+        writeFile(name, damaged);
+        try {
+            DataFile::load(name, ops());
+        } catch (const engine::DataSetError &e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with("Cannot read data file " + name + ": ")) << e.what();
+        }
+    }
+}
+
 TEST(BinaryForm, EveryChangedByteIsNoticed)
 {
     TempDir dir;
@@ -266,7 +300,7 @@ TEST(BinaryForm, EveryChangedByteIsNoticed)
     }
 }
 
-std::string binaryFile(const std::string &body)
+std::string binaryFile(const std::string &body, std::uint32_t flags = 0)
 {
     auto le = [](std::uint64_t v, int bytes) {
         std::string s;
@@ -276,7 +310,7 @@ std::string binaryFile(const std::string &body)
     };
     engine::Crc32 crc;
     crc.update(body.data(), body.size());
-    return std::string(engine::BinaryDataFile::kMagic) + le(1, 4) + le(0, 4) + le(body.size(), 8) + body +
+    return std::string(engine::BinaryDataFile::kMagic) + le(1, 4) + le(flags, 4) + le(body.size(), 8) + body +
            le(crc.value(), 4);
 }
 
@@ -286,7 +320,8 @@ TEST_P(ImpossibleBinary, FailsWithoutTrustingTheCounts)
 {
     TempDir dir;
     const std::string name = dir.file("x.cds");
-    writeFile(name, binaryFile(GetParam().content));
+    const bool withIndexes = std::string_view(GetParam().label).starts_with("Index");
+    writeFile(name, binaryFile(GetParam().content, withIndexes ? engine::BinaryDataFile::kFlagIndexes : 0));
     try {
         DataFile::load(name, ops());
         FAIL() << "read without complaint";
@@ -306,6 +341,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Broken{"TextPastTheEnd", std::string("\x01\x7F" "A", 3), "past the end"},
                       Broken{"RecordCutShort", kOneField + "\x02\x01X\x05YY", "record"},
                       Broken{"BytesAfterRecords", kOneField + "\x01\x01X!", "after the last record"},
+                      // Two records "X", "Y"; the field's index must be a permutation of 0, 1.
+                      Broken{"IndexRepeatsAPosition", kOneField + "\x02\x01X\x01Y" + std::string("\0\0\0\0\0\0\0\0", 8),
+                             "index is damaged"},
+                      Broken{"IndexPastTheRecords", kOneField + "\x02\x01X\x01Y" + std::string("\0\0\0\0\x02\0\0\0", 8),
+                             "index is damaged"},
+                      Broken{"IndexCutShort", kOneField + "\x02\x01X\x01Y" + std::string("\0\0\0\0", 4),
+                             "indexes do not fit"},
                       Broken{"BadRequiredFlag", std::string("\x01\x01" "A\x06string\x00\x07\x00\x00\x00", 14),
                              "required flag"}),
     [](const auto &info) { return std::string(info.param.label); });

@@ -91,6 +91,21 @@ TEST_F(DataSetFilter, SwitchingOnAgainMakesTheFirstRecordCurrent)
     EXPECT_EQ(ds.currentRow(), 1);
 }
 
+TEST_F(DataSetFilter, SwitchingOffShowsEveryRecordAndOffAgainDoesNothing)
+{
+    open();
+    ds.setFiltered(true);
+    ds.setFilter("Nsa_famili = 'П*'");
+    ds.setFiltered(false);
+    EXPECT_EQ(ds.recordCount(), 6);
+    EXPECT_EQ(ds.filter(), "Nsa_famili = 'П*'");
+    ds.next();
+    ds.setFiltered(false);
+    EXPECT_EQ(ds.currentRow(), 1);
+    ds.setFiltered(true);
+    EXPECT_EQ(surnames(), (std::vector<std::string>{"ПЕТРОВ"}));
+}
+
 TEST_F(DataSetFilter, UnknownFieldFailsAndKeepsTheFilterInForce)
 {
     open();

@@ -113,6 +113,18 @@ TEST_F(DataSetSave, KeepsThePermissionsOfTheOldFile)
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+TEST_F(DataSetSave, NewFileGetsTheUsualPermissions)
+{
+    const mode_t previous = ::umask(027);
+    open();
+    ds.remove();
+    ds.setFileName(dir.file("new.xml"));
+    ds.close();
+    ::umask(previous);
+    EXPECT_EQ(fs::status(dir.file("new.xml")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
 TEST_F(DataSetSave, SavingThroughASymbolicLinkReplacesItsTarget)
 {
     open();
@@ -231,6 +243,59 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveFailure{"Rename", std::make_shared<FailingStep>(FailingStep::Rename), "Cannot create file "},
                       SaveFailure{"Create", std::make_shared<FailingStep>(FailingStep::Create), "Cannot create file "}),
     [](const auto &info) { return std::string(info.param.label); });
+
+TEST_F(DataSetSave, BinaryFileKeepsTheIndexesAndFindsTheSameAfterReopening)
+{
+    open();
+    ds.insert();
+    ds.setFieldText(0, "ИВАНЦОВ");
+    ds.post();
+    ds.setFileName(dir.file("copy.cds"));
+    ds.close();
+    ds.open();
+    ds.setFiltered(true);
+    ds.setFilter("Nsa_famili = 'ИВАН*'");
+    EXPECT_EQ(surnames(), (std::vector<std::string>{"ИВАНЦОВ", "ИВАНОВ", "ИВАНЕНКО"}));
+}
+
+TEST(BinaryIndexes, OutOfOrderIndexesReadFromAFileAreBuiltAgain)
+{
+    TempDir dir;
+    const std::string name = dir.file("odd.cds");
+    {
+        // Valid permutations, correct checksum, but not in value order.
+        engine::DataSet source;
+        writeFile(dir.file("a.xml"), directoryXml(sampleRows()));
+        source.setFileName(dir.file("a.xml"));
+        source.open();
+        engine::DataPacket packet;
+        for (int f = 0; f < source.fieldCount(); ++f)
+            packet.fields.push_back(source.field(f));
+        packet.records = engine::RecordStore(source.fieldCount());
+        for (int r = 0; r < source.rowCount(); ++r) {
+            std::vector<std::string> values;
+            for (int f = 0; f < source.fieldCount(); ++f)
+                values.emplace_back(source.text(r, f));
+            packet.records.append(std::span<const std::string>(values));
+        }
+        engine::Positions identity;
+        for (std::uint32_t i = 0; i < packet.records.size(); ++i)
+            identity.push_back(i);
+        const std::vector<const engine::Positions *> sorted(7, &identity);
+        engine::DataFile::save(name, packet, engine::FileOps::system(), sorted);
+    }
+    engine::DataSet ds;
+    ds.setFileName(name);
+    ds.open();
+    ds.setFiltered(true);
+    ds.setFilter("Nsa_famili = 'П*'");
+    EXPECT_EQ(ds.recordCount(), 1);
+    EXPECT_TRUE(ds.locate("Nsa_street", "ЛЕН"));
+    EXPECT_FALSE(ds.locate("Nsa_street", "САД"));
+    EXPECT_EQ(ds.recordCount(), 1);
+    ds.setFilter("Nsa_street = 'МИРА*'");
+    EXPECT_EQ(ds.recordCount(), 2);
+}
 
 TEST(DataSetSaveNeverOpened, CreatesNothing)
 {

@@ -1,5 +1,6 @@
 #include "engine/RecordTable.h"
 #include "engine/RecordView.h"
+#include "engine/ValueSorter.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,10 @@ std::vector<std::string> randomRecord(std::mt19937 &rng)
     return {randomValue(rng), randomValue(rng), randomValue(rng)};
 }
 
-std::vector<std::uint32_t> bruteForce(const std::vector<std::vector<std::string>> &model,
+engine::Positions bruteForce(const std::vector<std::vector<std::string>> &model,
                                       const std::vector<FieldCondition> &conditions)
 {
-    std::vector<std::uint32_t> result;
+    engine::Positions result;
     for (std::size_t r = 0; r < model.size(); ++r) {
         bool pass = true;
         for (const auto &c : conditions) {
@@ -101,6 +102,39 @@ TEST(RecordTable, FindsWhatAScanFindsThroughEveryChange)
     for (std::size_t r = 0; r < model.size(); ++r) {
         for (int f = 0; f < 3; ++f)
             ASSERT_EQ(table.value(r, f), model[r][static_cast<std::size_t>(f)]);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Both ways of sorting a field give the bytewise order, equal values by position.
+TEST(ValueSorter, DictionaryAndRadixGiveTheSameOrder)
+{
+    std::mt19937 rng(99);
+    static const char *pieces[] = {"А", "AB", "ABCDEFG", "ABCDEFGH", "\x01", "Я", "ЯЯЯЯЯЯЯЯЯЯ", "0"};
+    engine::RecordStore store(1);
+    std::vector<std::string> values;
+    for (int i = 0; i < 5000; ++i) {
+        std::string v;
+        const int n = static_cast<int>(rng() % 6);
+        for (int k = 0; k < n; ++k)
+            v += pieces[rng() % 8];
+        values.push_back(v);
+        store.append(std::span<const std::string>(&values.back(), 1));
+    }
+    std::vector<std::uint32_t> expected(values.size());
+    for (std::uint32_t i = 0; i < expected.size(); ++i)
+        expected[i] = i;
+    std::stable_sort(expected.begin(), expected.end(), [&](std::uint32_t a, std::uint32_t b) { return values[a] < values[b]; });
+
+    for (const std::size_t maxDistinct : {std::size_t{0}, std::size_t{10}, std::size_t{1} << 16}) {
+        engine::ValueSorter sorter(maxDistinct);
+        const engine::Positions sorted = sorter.sort(store, 0);
+        ASSERT_EQ(std::vector<std::uint32_t>(sorted.begin(), sorted.end()), expected) << maxDistinct;
+        const engine::Positions all = sorter.sortAll(store).at(0);
+        ASSERT_EQ(std::vector<std::uint32_t>(all.begin(), all.end()), expected) << maxDistinct;
     }
 }
 

@@ -1,0 +1,51 @@
+#include "engine/LargeAllocator.h"
+
+#include <cstdint>
+#include <sys/mman.h>
+
+namespace engine::largememory {
+
+namespace {
+
+std::size_t rounded(std::size_t bytes)
+{
+    return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
+
+} // namespace
+
+// Large blocks are mapped directly, not taken from the heap, so that
+// releasing them gives the memory back to the system at once.
+void *allocate(std::size_t bytes)
+{
+    if (bytes < kThreshold)
+        return ::operator new(bytes);
+    const std::size_t size = rounded(bytes);
+    void *raw = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        throw std::bad_alloc();
+    // Keep the 2 MiB-aligned part; give back what lies before and after it.
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+    if (aligned > start)
+        ::munmap(raw, aligned - start);
+    const std::uintptr_t tail = aligned + size;
+    const std::uintptr_t end = start + size + kHugePage;
+    if (end > tail)
+        ::munmap(reinterpret_cast<void *>(tail), end - tail);
+    void *p = reinterpret_cast<void *>(aligned);
+    ::madvise(p, size, MADV_HUGEPAGE); // a hint: failure changes nothing
+    return p;
+}
+
+void release(void *p, std::size_t bytes) noexcept
+{
+    if (!p)
+        return;
+    if (bytes < kThreshold)
+        ::operator delete(p);
+    else
+        ::munmap(p, rounded(bytes));
+}
+
+} // namespace engine::largememory
