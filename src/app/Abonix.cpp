@@ -35,14 +35,15 @@ int runAbonix(int argc, char **argv)
     ZvonbukForm->hide();
     delete SearchResForm;
     SearchResForm = nullptr;
-    int exitCode = 0;
     try {
         ZvonbukForm->Table1->close();
     } catch (const std::exception &error) {
+        // The program ends at once: the window is left as it is, so that
+        // nothing tries to write the data file a second time.
         platform::Application::lastChanceReport(QString::fromUtf8(error.what()));
-        exitCode = 1;
+        return 1;
     }
     delete ZvonbukForm;
     ZvonbukForm = nullptr;
-    return exitCode;
+    return 0;
 }
