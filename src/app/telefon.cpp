@@ -1,6 +1,8 @@
 // The main window's construction, life cycle, settings and the exit and help
 // commands.
 #include "telefon.h"
+
+#include "Colours.h"
 #include "ui_telefon.h"
 
 #include "engine/DataSet.h"
@@ -30,14 +32,8 @@ namespace {
 using platform::grid::ColumnFont;
 using platform::grid::GridColumn;
 
-// The layout's colours; the window text colour is the system's.
-const QColor clBlack(0, 0, 0);
-const QColor clGreen(0, 128, 0);
-const QColor clPurple(128, 0, 128);
-const QColor clBlue(0, 0, 255);
-const QColor clYellow(255, 255, 0);
-const QColor clAqua(0, 255, 255);
-const QColor clWhite(255, 255, 255);
+// The window text colour is the system's.
+using namespace colours;
 
 QColor clWindowText()
 {

@@ -5,6 +5,8 @@
 // moves only the focus.
 #include "telefon.h"
 
+#include "Colours.h"
+
 #include "platform/controls/ClickLabel.h"
 #include "platform/controls/Edit.h"
 #include "platform/grid/DBGrid.h"
@@ -17,13 +19,7 @@
 
 namespace {
 
-const QColor clBlack(0, 0, 0);
-const QColor clGreen(0, 128, 0);
-const QColor clPurple(128, 0, 128);
-const QColor clBlue(0, 0, 255);
-const QColor clYellow(255, 255, 0);
-const QColor clAqua(0, 255, 255);
-const QColor clWhite(255, 255, 255);
+using namespace colours;
 
 const char *const HelpContextProperty = "helpContext";
 

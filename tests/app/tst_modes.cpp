@@ -2,6 +2,7 @@
 // focus it moves, and editing the directory in the grid down to the data file.
 #include "AppTestMain.h"
 #include "WindowFixture.h"
+#include "Colours.h"
 
 #include "engine/DataSet.h"
 #include "platform/controls/ClickLabel.h"
@@ -29,13 +30,7 @@ namespace {
 const QString ViewCaption = QStringLiteral("          ПОИСК          ");
 const QString EditCaption = QStringLiteral("      РЕДАКТИРОВАНИЕ     ");
 
-const QColor clBlack(0, 0, 0);
-const QColor clGreen(0, 128, 0);
-const QColor clPurple(128, 0, 128);
-const QColor clBlue(0, 0, 255);
-const QColor clYellow(255, 255, 0);
-const QColor clAqua(0, 255, 255);
-const QColor clWhite(255, 255, 255);
+using namespace colours;
 
 const QList<DirectoryRecord> Records = {
     {"ИВАНОВ", "И.И.", "ЛЕНИНА", "1", "2", "1234567", ""},
