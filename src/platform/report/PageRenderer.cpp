@@ -80,7 +80,7 @@ PageRenderer::Placement PageRenderer::place(const ElementLayout &element, const 
     for (int i = 0; i < placement.lines.size(); ++i) {
         const double lineWidth = metrics.width(placement.lines[i]);
         double x = left;
-        if (!element.autoSize) {
+        if (!element.autoSize && lineWidth < element.width) {
             if (element.alignment & Qt::AlignHCenter)
                 x = left + (element.width - lineWidth) / 2;
             else if (element.alignment & Qt::AlignRight)

@@ -41,10 +41,22 @@ double ReportTextMetrics::ascent() const
     return m_metrics.ascent() / kUnitsPerTenth;
 }
 
+bool ReportTextMetrics::fits(const QString &text, double boxWidth) const
+{
+    if (width(text) <= boxWidth)
+        return true;
+    // Layouts were measured with screen fonts rounded to whole pixels, so a
+    // text whose ink runs up to half a pixel past the box still fits (the
+    // box clips that much when printing).
+    constexpr double tolerance = pixelsToTenths(0.5);
+    const QRectF ink = m_metrics.tightBoundingRect(text);
+    return ink.right() / kUnitsPerTenth <= boxWidth + tolerance;
+}
+
 int ReportTextMetrics::fittingPrefix(QStringView word, double boxWidth) const
 {
     int n = 0;
-    while (n < word.size() && width(word.left(n + 1).toString()) <= boxWidth)
+    while (n < word.size() && fits(word.left(n + 1).toString(), boxWidth))
         ++n;
     return n;
 }
@@ -64,14 +76,14 @@ QStringList ReportTextMetrics::breakLines(const QString &text, double boxWidth, 
     const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (QString word : words) {
         const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-        if (width(joined) <= boxWidth) {
+        if (fits(joined, boxWidth)) {
             line = joined;
             continue;
         }
         if (!line.isEmpty() && flush())
             return lines;
         // A word wider than the box goes on lines of its own, cut where it must.
-        while (width(word) > boxWidth) {
+        while (!fits(word, boxWidth)) {
             const int fit = fittingPrefix(word, boxWidth);
             line = word.left(fit);
             if (flush() || fit == 0)

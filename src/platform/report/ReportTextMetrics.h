@@ -28,6 +28,8 @@ public:
     // word wider than the box is cut to the characters that fit. Stops after
     // `maxLines` lines.
     QStringList breakLines(const QString &text, double boxWidth, int maxLines) const;
+    // Whether `text` prints within a box `boxWidth` wide.
+    bool fits(const QString &text, double boxWidth) const;
 
     static constexpr double kUnitsPerTenth = 10.0; // the font's units: hundredths of a mm
 

@@ -87,7 +87,7 @@ inline platform::ElementLayout element(int left, int top, int width, int height,
     layout.width = platform::pixelsToTenths(width);
     layout.height = platform::pixelsToTenths(height);
     layout.font.family = QStringLiteral("Times New Roman");
-    layout.font.pointSize = 10;
+    layout.font.pointSize = 9.75; // 13 pixels high
     layout.font.bold = true;
     layout.autoSize = autoSize;
     layout.wordWrap = true;
