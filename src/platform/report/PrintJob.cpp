@@ -1,16 +1,23 @@
 #include "platform/report/PrintJob.h"
 
+#include "platform/report/CupsQueue.h"
 #include "platform/report/PageRenderer.h"
 #include "platform/report/ReportDocument.h"
 
+#include <QFile>
+#include <QPageSize>
 #include <QPrinter>
 
 #include <stdexcept>
 
 namespace platform {
 
-PrintJob::PrintJob(const PrinterSettings &settings, Configure configure)
-    : m_settings(settings), m_configure(std::move(configure))
+// The printer's own engine sends whatever it has drawn once its painter
+// ends, with no way to take a job back. So pages go to a PDF file first, and
+// only a finished job reaches the queue.
+
+PrintJob::PrintJob(const PrinterSettings &settings, const QString &queue, const QString &title)
+    : m_settings(settings), m_queue(queue), m_title(title)
 {
     newPrinter();
 }
@@ -21,10 +28,23 @@ PrintJob::~PrintJob()
         abort();
 }
 
+QString PrintJob::fileName() const
+{
+    return m_settings.outputFileName.isEmpty() ? m_spool.filePath(QStringLiteral("job.pdf"))
+                                               : m_settings.outputFileName;
+}
+
 void PrintJob::newPrinter()
 {
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    m_configure(*m_printer);
+    m_printer->setOutputFormat(QPrinter::PdfFormat);
+    m_printer->setOutputFileName(fileName());
+    m_printer->setDocName(m_title);
+    m_printer->setCreator(m_title);
+    m_printer->setFullPage(true);
+    m_printer->setPageSize(QPageSize(QPageSize::A4));
+    m_printer->setPageOrientation(m_settings.landscape ? QPageLayout::Landscape
+                                                       : QPageLayout::Portrait);
     m_pagesPrinted = 0;
 }
 
@@ -34,7 +54,8 @@ void PrintJob::printPage(const ReportDocument &document, int page)
         return;
     if (!m_painter.isActive()) {
         if (!m_painter.begin(m_printer.get()))
-            throw std::runtime_error("Printing could not be started.");
+            throw std::runtime_error(
+                QStringLiteral("Cannot write file %1").arg(fileName()).toStdString());
     } else if (!m_printer->newPage()) {
         throw std::runtime_error("Printing failed.");
     }
@@ -52,8 +73,8 @@ void PrintJob::restart()
 void PrintJob::abort()
 {
     if (m_painter.isActive()) {
-        m_printer->abort();
         m_painter.end();
+        QFile::remove(fileName());
     }
     m_pagesPrinted = 0;
 }
@@ -62,7 +83,13 @@ bool PrintJob::finish()
 {
     if (!m_painter.isActive())
         return false;
-    return m_painter.end();
+    if (!m_painter.end())
+        throw std::runtime_error(QStringLiteral("Cannot write file %1").arg(fileName()).toStdString());
+    if (m_settings.outputFileName.isEmpty()) {
+        CupsQueue::submit(m_queue, fileName(), m_title, m_settings);
+        QFile::remove(fileName());
+    }
+    return true;
 }
 
 } // namespace platform

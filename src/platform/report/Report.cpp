@@ -1,5 +1,6 @@
 #include "platform/report/Report.h"
 
+#include "platform/report/CupsQueue.h"
 #include "platform/report/PreviewWindow.h"
 #include "platform/report/PrintJob.h"
 #include "platform/report/PrintProgressDialog.h"
@@ -134,11 +135,20 @@ void Report::print(std::shared_ptr<const ReportDocument> pages)
 {
     if (m_running)
         return;
-    if (m_printerSettings.outputFileName.isEmpty() && QPrinterInfo::availablePrinters().isEmpty())
-        return;
+    QString queue;
+    if (m_printerSettings.outputFileName.isEmpty()) {
+        if (QPrinterInfo::availablePrinters().isEmpty())
+            return;
+        queue = m_printerSettings.printerName.isEmpty() ? QPrinterInfo::defaultPrinterName()
+                                                        : m_printerSettings.printerName;
+        if (queue.isEmpty())
+            queue = CupsQueue::defaultQueue();
+        if (queue.isEmpty())
+            return;
+    }
     RunningFlag running(m_running);
 
-    PrintJob job(m_printerSettings, [this](QPrinter &printer) { configurePrinter(printer); });
+    PrintJob job(m_printerSettings, queue, m_title);
     std::shared_ptr<ReportDocument> generated;
     std::unique_ptr<ReportRun> run;
     if (!pages) {
