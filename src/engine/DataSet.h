@@ -19,6 +19,8 @@
 
 namespace engine {
 
+class FileOps;
+
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 
 // What observers (the grid, the report) are told after the data set changed.
@@ -54,6 +56,10 @@ public:
     // Drops a pending edit unposted, writes the file when a record was posted
     // or deleted since opening (throws "Cannot create file %s" when it can't),
     // and releases every record. Closing a closed data set does nothing.
+    // The file is written to a temporary file beside it and renamed over the
+    // old one only when complete, so a failed save leaves the old file whole;
+    // after a failed save the data set stays open with its records. The
+    // destructor closes too but swallows a failure: call close() to see it.
     void close();
     bool isActive() const noexcept;
     // Whether a record was posted or deleted since the file was read.
@@ -138,6 +144,11 @@ public:
     // ---- observers ------------------------------------------------------
     int subscribe(Observer observer);
     void unsubscribe(int id);
+
+    // ---- file system ----------------------------------------------------
+    // Replaces the system calls used to read and write the data file
+    // (tests inject failures); null restores the plain ones.
+    void setFileOps(std::shared_ptr<FileOps> ops);
 
 private:
     struct Impl;

@@ -16,9 +16,6 @@
 #include <QPainter>
 #include <QtTest>
 
-// The report form reads the main window's data set when there is a main window.
-TZvonbukForm *ZvonbukForm = nullptr;
-
 using namespace platform;
 using namespace std::chrono_literals;
 

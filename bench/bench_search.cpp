@@ -1,0 +1,221 @@
+// Times the search and instant search on the real main window over a large
+// directory: a field typed into and left, a click on the caption label, and
+// an instant-search key release, each until the grid has been repainted.
+// Prints one figure a line as `name value unit`.
+//
+// Usage: bench_search [records]   (1000000 by default; run offscreen)
+
+#include "telefon.h"
+
+#include "engine/DataSet.h"
+#include "platform/controls/ClickLabel.h"
+#include "platform/controls/Edit.h"
+#include "platform/core/Application.h"
+#include "platform/core/MessageRecorder.h"
+#include "platform/grid/DBGrid.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace {
+
+// Writes a directory of `count` records in the XML form; surnames are built
+// from syllables so that prefixes select anything from a few to many records.
+void writeDirectory(const QString &path, int count)
+{
+    static const char *const syllables[] = {"КО", "ВА", "ЛЕ", "НИ", "МА", "РО", "ПЕ", "ТИ", "СА", "ДУ",
+                                            "БО", "ГА", "ЗЕ", "ЖУ", "ФИ", "ХО", "ЧЕ", "ША", "ЮР", "ЯН"};
+    static const char *const endings[] = {"ОВ", "ЕВ", "ИН", "ЕНКО", "СКИЙ", "ОВА", "ИНА", "УК"};
+    static const char *const streets[] = {"ЛЕНИНА", "МИРА", "САДОВАЯ", "ГАГАРИНА", "ПУШКИНА", "ЛЕСНАЯ"};
+    std::mt19937 random(12345);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("can't write %s", qPrintable(path));
+    QByteArray out;
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
+    for (const char *field : {"famili:20", "initsi:5", "street:30", "home:5", "room:5", "tele:9", "prim:20"}) {
+        const QByteArray spec(field);
+        const qsizetype colon = spec.indexOf(':');
+        out += "<FIELD attrname=\"Nsa_" + spec.left(colon) + "\" fieldtype=\"string\" WIDTH=\"" + spec.mid(colon + 1)
+            + "\"/>";
+    }
+    out += "</FIELDS><PARAMS/></METADATA><ROWDATA>\n";
+    for (int i = 0; i < count; ++i) {
+        QByteArray surname;
+        const int parts = 2 + int(random() % 2);
+        for (int p = 0; p < parts; ++p)
+            surname += syllables[random() % std::size(syllables)];
+        surname += endings[random() % std::size(endings)];
+        out += "<ROW Nsa_famili=\"" + surname + "\" Nsa_initsi=\"" + QByteArray(1, char('A' + random() % 26)) + ".\""
+            + " Nsa_street=\"" + streets[random() % std::size(streets)] + "\" Nsa_home=\""
+            + QByteArray::number(int(1 + random() % 150)) + "\" Nsa_room=\"" + QByteArray::number(int(1 + random() % 300))
+            + "\" Nsa_tele=\"" + QByteArray::number(int(1000000 + random() % 9000000)) + "\" Nsa_prim=\"\"/>\n";
+        if (out.size() > (1 << 22)) {
+            file.write(out);
+            out.clear();
+        }
+    }
+    out += "</ROWDATA></DATAPACKET>\n";
+    file.write(out);
+}
+
+struct Figures {
+    std::vector<double> ms;
+    double median()
+    {
+        std::sort(ms.begin(), ms.end());
+        return ms.empty() ? 0 : ms[ms.size() / 2];
+    }
+    double max() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
+};
+
+double timed(const std::function<void()> &action)
+{
+    QElapsedTimer timer;
+    timer.start();
+    action();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void print(const char *name, double value, const char *unit)
+{
+    std::printf("%s %.3f %s\n", name, value, unit);
+    std::fflush(stdout);
+}
+
+// Types `text` into the focused field, one key per character.
+void type(const QString &text)
+{
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key(ch.toUpper().unicode()), QString(ch),
+                            Qt::NoModifier);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    platform::Application app(argc, argv);
+    app.setTitle(QStringLiteral("Звонбук"));
+    const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 1000000;
+
+    QTemporaryDir dir;
+    const QString dataPath = dir.filePath(QStringLiteral("abonix.xml"));
+    print("records", count, "records");
+    print("generate_data_file", timed([&] { writeDirectory(dataPath, count); }), "ms");
+
+    platform::MessageRecorder boxes; // the start-up finds no settings beside the program
+    TZvonbukForm window;
+    const QString iniFile = window.iniFileName();
+    const bool iniExisted = QFile::exists(iniFile);
+    print("open_data_file", timed([&] {
+              window.Table1->setFileName(dataPath.toStdString());
+              window.Table1->open();
+          }), "ms");
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        qFatal("the window did not become active");
+    QWidget *viewport = window.DBGrid1->viewport();
+    viewport->repaint();
+    boxes.clear();
+
+    // A field typed into and left with Tab: exit handler, filter, count,
+    // status line, grid repaint.
+    const QStringList prefixes = {"К", "КОВА", "ЯНЮРША", "ПЕТИ", "Ж", "ЩЩ", "МА", "ДУБО"};
+    Figures exitSearch;
+    for (const QString &prefix : prefixes) {
+        window.Edit1_Famili->setFocus(Qt::TabFocusReason);
+        type(prefix);
+        exitSearch.ms.push_back(timed([&] {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            viewport->repaint();
+        }));
+        window.Edit1_Famili->clear();
+    }
+    print("search_field_exit_median", exitSearch.median(), "ms");
+    print("search_field_exit_max", exitSearch.max(), "ms");
+
+    // A click on the caption label: with all fields empty (every record) and
+    // with two conditions.
+    Figures labelAll, labelTwo;
+    for (int i = 0; i < 5; ++i) {
+        for (int f = 0; f < 7; ++f)
+            window.searchField(f)->clear();
+        labelAll.ms.push_back(timed([&] {
+            QTest::mouseClick(window.Label1, Qt::LeftButton);
+            viewport->repaint();
+        }));
+        window.Edit1_Famili->setText(QStringLiteral("КО"));
+        window.Edit3_Street->setText(QStringLiteral("МИРА"));
+        labelTwo.ms.push_back(timed([&] {
+            QTest::mouseClick(window.Label1, Qt::LeftButton);
+            viewport->repaint();
+        }));
+    }
+    print("search_label_click_all_median", labelAll.median(), "ms");
+    print("search_label_click_all_max", labelAll.max(), "ms");
+    print("search_label_click_two_fields_median", labelTwo.median(), "ms");
+    print("search_label_click_two_fields_max", labelTwo.max(), "ms");
+    print("found_records", window.Table1->recordCount(), "records");
+
+    // Instant search: a key release in a field with text locates the first
+    // match; timed from the release to the repainted grid.
+    for (int f = 0; f < 7; ++f)
+        window.searchField(f)->clear();
+    QTest::mouseClick(window.Label1, Qt::LeftButton);
+    window.mmOptions_InstantSearch->setChecked(true);
+    struct Locate {
+        const char *name;
+        QString text;
+    };
+    const Locate locates[] = {
+        {"instant_search_release_early_match", QStringLiteral("КОВА")},
+        {"instant_search_release_late_match", QStringLiteral("ЯНЮРЯНЕНКО")},
+        {"instant_search_release_no_match", QStringLiteral("ЩЩЩ")},
+    };
+    for (const Locate &l : locates) {
+        Figures release;
+        for (int i = 0; i < 9; ++i) {
+            window.Edit1_Famili->setFocus(Qt::TabFocusReason);
+            window.Edit1_Famili->setText(l.text);
+            window.Table1->first();
+            release.ms.push_back(timed([&] {
+                QTest::keyRelease(QApplication::focusWidget(), Qt::Key_End);
+                viewport->repaint();
+            }));
+        }
+        print((QByteArray(l.name) + "_median").constData(), release.median(), "ms");
+        print((QByteArray(l.name) + "_max").constData(), release.max(), "ms");
+    }
+    // Typing letter by letter with instant search on: press and release.
+    window.Edit1_Famili->clear();
+    Figures keystroke;
+    for (const QChar ch : QStringLiteral("ДУБОКОВА")) {
+        keystroke.ms.push_back(timed([&] {
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key(ch.unicode()), QString(ch),
+                                Qt::NoModifier);
+            viewport->repaint();
+        }));
+    }
+    print("instant_search_keystroke_median", keystroke.median(), "ms");
+    print("instant_search_keystroke_max", keystroke.max(), "ms");
+
+    if (boxes.count() > 0)
+        std::fprintf(stderr, "message: %s\n", qPrintable(boxes.last().text));
+    window.mmOptions_InstantSearch->setChecked(false);
+    window.hide();
+    if (!iniExisted)
+        QFile::remove(iniFile);
+    return boxes.count() > 0 ? 1 : 0;
+}

@@ -1,0 +1,48 @@
+#include "Abonix.h"
+
+#include "Tel_rpt.h"
+#include "Version.h"
+#include "telefon.h"
+
+#include "engine/DataSet.h"
+#include "platform/core/Application.h"
+
+#include <QIcon>
+
+#include <exception>
+
+int runAbonix(int argc, char **argv)
+{
+    platform::Application application(argc, argv);
+    application.setTitle(QStringLiteral("Звонбук"));
+    application.setHelpFile(QStringLiteral("Abonix.hlp"));
+    application.setApplicationName(QStringLiteral(ABONIX_INTERNAL_NAME));
+    application.setApplicationVersion(QStringLiteral(ABONIX_FILE_VERSION));
+    application.setDesktopFileName(QStringLiteral("abonix"));
+    application.setWindowIcon(QIcon(QStringLiteral(":/icons/abonix.xpm")));
+
+    // The main window first: the report form names its data set.
+    ZvonbukForm = new TZvonbukForm;
+    SearchResForm = new TSearchResForm;
+
+    ZvonbukForm->show();
+    application.run();
+
+    // The loop has ended: the forms go, the report form first. Closing Table1
+    // writes the data file when records were posted or deleted; a failure now
+    // can reach no event handler and ends the program through the last-chance
+    // report.
+    ZvonbukForm->hide();
+    delete SearchResForm;
+    SearchResForm = nullptr;
+    int exitCode = 0;
+    try {
+        ZvonbukForm->Table1->close();
+    } catch (const std::exception &error) {
+        platform::Application::lastChanceReport(QString::fromUtf8(error.what()));
+        exitCode = 1;
+    }
+    delete ZvonbukForm;
+    ZvonbukForm = nullptr;
+    return exitCode;
+}

@@ -1,0 +1,10 @@
+// View mode and edit mode.
+#include "telefon.h"
+
+void TZvonbukForm::mmView_Mode_ViewClick()
+{
+}
+
+void TZvonbukForm::mmView_Mode_EditClick()
+{
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+// Append-only byte storage addressed by 32-bit references. Memory comes in
+// blocks of whole 1 MiB slots, so growing never copies what is stored and a
+// reference stays valid until clear().
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+class Arena {
+public:
+    static constexpr unsigned kSlotShift = 20;
+    static constexpr std::uint64_t kSlotSize = std::uint64_t{1} << kSlotShift;
+
+    // Reserves `bytes` contiguous bytes; throws DataSetError when the
+    // 4 GiB the references reach are used up.
+    std::uint32_t allocate(std::size_t bytes);
+
+    char *at(std::uint32_t ref) noexcept { return slots_[ref >> kSlotShift] + (ref & (kSlotSize - 1)); }
+    const char *at(std::uint32_t ref) const noexcept
+    {
+        return slots_[ref >> kSlotShift] + (ref & (kSlotSize - 1));
+    }
+
+    std::size_t capacityBytes() const noexcept { return slots_.size() * kSlotSize; }
+    void clear() noexcept;
+
+private:
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<char *> slots_;
+    std::uint64_t next_ = 0;
+    std::uint64_t end_ = 0;
+};
+
+} // namespace engine

@@ -1,0 +1,98 @@
+#include "engine/DataFile.h"
+
+#include "engine/AtomicFileWriter.h"
+#include "engine/BinaryDataFile.h"
+#include "engine/DataSetError.h"
+#include "engine/FileOps.h"
+#include "engine/InputFile.h"
+#include "engine/Text.h"
+#include "engine/XmlDataFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace engine {
+
+namespace {
+
+bool startsLikeXml(std::string_view head)
+{
+    if (head.starts_with("\xEF\xBB\xBF"))
+        head.remove_prefix(3);
+    while (!head.empty() && (head[0] == ' ' || head[0] == '\t' || head[0] == '\r' || head[0] == '\n'))
+        head.remove_prefix(1);
+    return head.starts_with('<') || head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF");
+}
+
+void checkFields(const DataPacket &packet, const std::string &fileName)
+{
+    for (std::size_t i = 0; i < packet.fields.size(); ++i) {
+        if (packet.fields[i].name.empty())
+            throw DataSetError("Cannot read data file " + fileName + ": a field has no name");
+        for (std::size_t j = 0; j < i; ++j) {
+            if (text::equalsIgnoreCase(packet.fields[i].name, packet.fields[j].name))
+                throw DataSetError("Cannot read data file " + fileName + ": the field '" + packet.fields[i].name +
+                                   "' is declared twice");
+        }
+    }
+}
+
+} // namespace
+
+std::optional<DataPacket> DataFile::load(const std::string &fileName, FileOps &ops)
+{
+    if (fileName.empty())
+        return std::nullopt;
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return std::nullopt;
+        throw DataSetError("Cannot open file " + fileName);
+    }
+    if (S_ISDIR(st.st_mode))
+        return std::nullopt;
+    const int fd = ops.open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
+    if (fd < 0)
+        throw DataSetError("Cannot open file " + fileName);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ops.close(fd);
+        throw DataSetError("Cannot open file " + fileName);
+    }
+    InputFile file(fd, fileName, static_cast<std::uint64_t>(st.st_size), ops);
+    if (file.size() == 0)
+        return std::nullopt;
+
+    std::string head;
+    file.appendTo(head, 64);
+    file.rewind();
+    DataPacket packet;
+    if (head.starts_with(BinaryDataFile::kMagic))
+        packet = BinaryDataFile::read(file);
+    else if (startsLikeXml(head))
+        packet = XmlDataFile::read(file);
+    else
+        throw DataSetError("Cannot read data file " + fileName +
+                           ": the content is neither the binary form nor the XML form of a data file");
+    checkFields(packet, fileName);
+    return packet;
+}
+
+void DataFile::save(const std::string &fileName, const DataPacket &packet, FileOps &ops)
+{
+    AtomicFileWriter out(fileName, ops);
+    if (savesAsXml(fileName))
+        XmlDataFile::write(packet, out);
+    else
+        BinaryDataFile::write(packet, out);
+    out.commit();
+}
+
+bool DataFile::savesAsXml(const std::string &fileName)
+{
+    const std::string ext = std::filesystem::path(fileName).extension().string();
+    return text::equalsIgnoreCase(ext, ".xml");
+}
+
+} // namespace engine

@@ -1,0 +1,52 @@
+#pragma once
+
+// Where a data file's bytes go, and a buffer in front of it that the
+// writers append small pieces to.
+
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class OutputStream {
+public:
+    virtual ~OutputStream() = default;
+    virtual void write(std::string_view bytes) = 0;
+};
+
+class OutputBuffer {
+public:
+    explicit OutputBuffer(OutputStream &sink, std::size_t capacity = std::size_t{1} << 20)
+        : sink_(sink), capacity_(capacity)
+    {
+        buffer_.reserve(capacity + 4096);
+    }
+    OutputBuffer(const OutputBuffer &) = delete;
+    OutputBuffer &operator=(const OutputBuffer &) = delete;
+
+    void append(std::string_view bytes)
+    {
+        buffer_.append(bytes);
+        if (buffer_.size() >= capacity_)
+            flush();
+    }
+    void append(char c)
+    {
+        buffer_.push_back(c);
+        if (buffer_.size() >= capacity_)
+            flush();
+    }
+    void flush()
+    {
+        if (!buffer_.empty())
+            sink_.write(buffer_);
+        buffer_.clear();
+    }
+
+private:
+    OutputStream &sink_;
+    std::size_t capacity_;
+    std::string buffer_;
+};
+
+} // namespace engine

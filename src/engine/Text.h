@@ -1,0 +1,27 @@
+#pragma once
+
+// Small helpers for the data set's UTF-8 text.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace engine::text {
+
+// Whether two names are equal when Latin and Cyrillic letters are compared
+// without regard to letter case (field names).
+bool equalsIgnoreCase(std::string_view a, std::string_view b) noexcept;
+
+// The number of characters (code points) in UTF-8 text.
+std::size_t characterCount(std::string_view utf8) noexcept;
+
+// The first `characters` characters of UTF-8 text.
+std::string_view leftCharacters(std::string_view utf8, std::size_t characters) noexcept;
+
+// Whether the bytes are well-formed UTF-8.
+bool isValidUtf8(std::string_view bytes) noexcept;
+
+// Appends windows-1251 text to `out` as UTF-8.
+void appendCp1251AsUtf8(std::string_view cp1251, std::string &out);
+
+} // namespace engine::text

@@ -1,0 +1,99 @@
+#include "platform/core/Application.h"
+
+#include "platform/core/MessageService.h"
+#include "platform/core/TerminationSignals.h"
+
+#include <QSessionManager>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace platform {
+
+Application::Application(int &argc, char **argv)
+    : QApplication(argc, argv)
+    , m_signals(new TerminationSignals(this))
+{
+    connect(m_signals, &TerminationSignals::received, this, &Application::terminate);
+#if QT_CONFIG(sessionmanager)
+    // Logging off or shutting down ends the program like the exit command:
+    // the loop ends, no window is closed.
+    connect(this, &QGuiApplication::commitDataRequest, this, &Application::terminate);
+#endif
+}
+
+Application::~Application() = default;
+
+Application *Application::instance()
+{
+    return qobject_cast<Application *>(QCoreApplication::instance());
+}
+
+void Application::setTitle(const QString &title)
+{
+    m_title = title;
+    setApplicationDisplayName(title);
+}
+
+QString Application::title() const
+{
+    return m_title.isEmpty() ? applicationName() : m_title;
+}
+
+bool Application::helpCommand(int command, quintptr data)
+{
+    Q_UNUSED(data);
+    if (command != HELP_FINDER)
+        return false;
+    return false;
+}
+
+void Application::terminate()
+{
+    m_terminated = true;
+    // Posted, so that what is already queued is handled first. exit() ends
+    // the loops without the window closing that quit() would start.
+    QMetaObject::invokeMethod(this, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+int Application::run()
+{
+    return exec();
+}
+
+void Application::showException(const std::exception &failure)
+{
+    MessageService::show(activeWindow(), title(), withFullStop(QString::fromUtf8(failure.what())),
+                         MsgIcon::Error, MessageService::OK, MessageService::OK);
+}
+
+void Application::lastChanceReport(const QString &message)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        std::fprintf(stderr, "Application Error: %s\n", message.toLocal8Bit().constData());
+        return;
+    }
+    MessageService::show(nullptr, QStringLiteral("Application Error"), message, MsgIcon::Error,
+                         MessageService::OK, MessageService::OK);
+}
+
+QString Application::withFullStop(const QString &message)
+{
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + u'.';
+    return message;
+}
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &failure) {
+        showException(failure);
+    } catch (...) {
+        showException(std::runtime_error("Unknown exception"));
+    }
+    return false;
+}
+
+} // namespace platform

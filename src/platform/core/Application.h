@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QApplication>
+
+#include <exception>
+
+namespace platform {
+
+class TerminationSignals;
+
+// The Windows help command that opens the Help Topics window.
+inline constexpr int HELP_FINDER = 0x000b;
+
+// The application object of the program block: title, help file, the
+// message loop and its end, and the default handler that shows a failure
+// escaping any event handler and lets the loop go on.
+class Application : public QApplication {
+    Q_OBJECT
+public:
+    Application(int &argc, char **argv);
+    ~Application() override;
+
+    static Application *instance();
+
+    // The caption of the default error box; also the desktop's name for the program.
+    void setTitle(const QString &title);
+    QString title() const;
+
+    void setHelpFile(const QString &helpFile) { m_helpFile = helpFile; }
+    QString helpFile() const { return m_helpFile; }
+
+    // HELP_FINDER opens the Help Topics window of the help file. Returns
+    // whether the command was understood; callers may ignore it.
+    bool helpCommand(int command, quintptr data);
+
+    // Tells the message loop to end once it takes the posted request.
+    // No window is closed. Also the answer to the session ending and to
+    // SIGTERM, SIGINT and SIGHUP.
+    void terminate();
+    bool terminated() const { return m_terminated; }
+
+    // Runs the message loop until terminate() or the last window closes.
+    int run();
+
+    // Shows the failure's message in the default error box.
+    void showException(const std::exception &failure);
+
+    // The report of a failure that came after the message loop had ended.
+    static void lastChanceReport(const QString &message);
+
+    // The message with a full stop added when its last character has a code
+    // above that of the full stop.
+    static QString withFullStop(const QString &message);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+private:
+    QString m_title;
+    QString m_helpFile;
+    bool m_terminated = false;
+    TerminationSignals *m_signals = nullptr;
+};
+
+} // namespace platform

@@ -1,0 +1,87 @@
+#include "platform/grid/GridHeaders.h"
+
+#include "engine/DataSet.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace platform::grid {
+
+TitleHeader::TitleHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+{
+    setSectionsClickable(false);
+    setHighlightSections(false);
+}
+
+void TitleHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+{
+    if (!rect.isValid() || !model())
+        return;
+    const auto value = [&](int role) { return model()->headerData(logicalIndex, Qt::Horizontal, role); };
+    painter->save();
+    painter->fillRect(rect, value(Qt::BackgroundRole).value<QBrush>());
+    // A raised edge, as the title cells of a data grid have.
+    painter->setPen(QColor(128, 128, 128));
+    painter->drawLine(rect.topRight(), rect.bottomRight());
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    painter->setFont(value(Qt::FontRole).value<QFont>());
+    painter->setPen(value(Qt::ForegroundRole).value<QBrush>().color());
+    const auto align = Qt::Alignment(value(Qt::TextAlignmentRole).toInt());
+    painter->setClipRect(rect.adjusted(0, 0, -1, -1));
+    painter->drawText(rect.adjusted(2, 0, -2, 0), int(align), value(Qt::DisplayRole).toString());
+    painter->restore();
+}
+
+IndicatorHeader::IndicatorHeader(QWidget *parent) : QHeaderView(Qt::Vertical, parent)
+{
+    setSectionsClickable(false);
+    setHighlightSections(false);
+    setSectionResizeMode(QHeaderView::Fixed);
+}
+
+QSize IndicatorHeader::sizeHint() const
+{
+    return {Width, QHeaderView::sizeHint().height()};
+}
+
+void IndicatorHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+{
+    painter->save();
+    painter->fillRect(rect, palette().button());
+    painter->setPen(palette().dark().color());
+    painter->drawLine(rect.topRight(), rect.bottomRight());
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    if (m_dataSet && logicalIndex == m_dataSet->currentRow()) {
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::black);
+        painter->setBrush(Qt::black);
+        const QPointF c = QRectF(rect).center();
+        switch (m_dataSet->state()) {
+        case engine::DataSetState::Edit:
+            painter->drawLine(QPointF(c.x(), c.y() - 4), QPointF(c.x(), c.y() + 4));
+            painter->drawLine(QPointF(c.x() - 2, c.y() - 4), QPointF(c.x() + 2, c.y() - 4));
+            painter->drawLine(QPointF(c.x() - 2, c.y() + 4), QPointF(c.x() + 2, c.y() + 4));
+            break;
+        case engine::DataSetState::Insert: {
+            QFont f = painter->font();
+            f.setPixelSize(12);
+            f.setBold(true);
+            painter->setFont(f);
+            painter->drawText(rect, Qt::AlignCenter, QStringLiteral("*"));
+            break;
+        }
+        default: {
+            QPainterPath arrow;
+            arrow.moveTo(c.x() - 2, c.y() - 4);
+            arrow.lineTo(c.x() + 2.5, c.y());
+            arrow.lineTo(c.x() - 2, c.y() + 4);
+            arrow.closeSubpath();
+            painter->drawPath(arrow);
+            break;
+        }
+        }
+    }
+    painter->restore();
+}
+
+} // namespace platform::grid

@@ -1,0 +1,38 @@
+#pragma once
+
+// The grid's two headers: the title row, drawn in each column's own title
+// colour and font, and the indicator column, which marks the current record
+// as browsed, edited or inserted.
+
+#include <QHeaderView>
+
+namespace engine { class DataSet; }
+
+namespace platform::grid {
+
+class TitleHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit TitleHeader(QWidget *parent = nullptr);
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+};
+
+class IndicatorHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    static constexpr int Width = 11;
+
+    explicit IndicatorHeader(QWidget *parent = nullptr);
+    void setDataSet(const engine::DataSet *dataSet) { m_dataSet = dataSet; }
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+    QSize sizeHint() const override;
+
+private:
+    const engine::DataSet *m_dataSet = nullptr;
+};
+
+} // namespace platform::grid

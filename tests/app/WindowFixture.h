@@ -1,0 +1,73 @@
+#pragma once
+
+// The real main window over a small directory in a temporary folder: the data
+// file is written with the given records, the window is created, Table1 is
+// opened on that file, and the window is shown and active. While the fixture
+// lives, message boxes are answered by a recorder instead of being shown.
+//
+// The window reads its settings from beside the test program, where there are
+// none, so its start-up leaves Table1 closed; the fixture opens it by hand
+// (or leaves it closed when asked to) and forgets the start-up's error box.
+
+#include "telefon.h"
+
+#include "platform/core/MessageRecorder.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class QWidget;
+
+// One record of the directory, its fields in the data file's order.
+struct DirectoryRecord {
+    QString famili, initsi, street, home, room, tele, prim;
+};
+
+class WindowFixture {
+public:
+    enum class Table { Open, Closed };
+
+    // `fields` names the record fields the data file declares (all seven by default).
+    explicit WindowFixture(const QList<DirectoryRecord> &records, Table table = Table::Open,
+                           const QStringList &fields = allFields());
+    ~WindowFixture();
+    WindowFixture(const WindowFixture &) = delete;
+    WindowFixture &operator=(const WindowFixture &) = delete;
+
+    TZvonbukForm &window() const { return *m_window; }
+    platform::MessageRecorder &messages() { return m_messages; }
+    QString dataPath() const;
+
+    static QStringList allFields();
+    // Writes a data file in the XML form declaring `fields`, one row per record.
+    static void writeDataFile(const QString &path, const QList<DirectoryRecord> &records,
+                              const QStringList &fields = allFields());
+
+    // The values of a record field over the rows the grid shows.
+    QStringList column(const char *fieldName) const;
+    // The value of a record field in the current record ("" when there is none).
+    QString current(const char *fieldName) const;
+    int currentRow() const;
+
+    // Keys as from the keyboard: the press goes to the control that has the
+    // focus, the release to the one that has it when the key comes up.
+    static void key(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    static void press(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    static void release(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // A key whose press types `text`, whatever key and modifiers produced it.
+    static void keyWithText(int qtKey, Qt::KeyboardModifiers modifiers, const QString &text);
+    // Types each character as one key, Cyrillic letters included.
+    static void type(const QString &text);
+    static QWidget *focus();
+
+private:
+    QTemporaryDir m_dir;
+    platform::MessageRecorder m_messages;
+    std::unique_ptr<TZvonbukForm> m_window;
+    QString m_iniFile;
+    bool m_iniExisted = false;
+};

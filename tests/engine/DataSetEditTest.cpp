@@ -1,0 +1,235 @@
+#include "DataSetFixture.h"
+
+using namespace enginetest;
+using engine::DataSetEvent;
+using engine::DataSetState;
+
+namespace {
+
+using DataSetEdit = DataSetFixture;
+
+TEST_F(DataSetEdit, ChangedRecordIsPostedByAMove)
+{
+    open();
+    ds.setFieldText(0, "СМИРНОВ"); // starts editing from browse
+    EXPECT_EQ(ds.state(), DataSetState::Edit);
+    EXPECT_TRUE(ds.modified());
+    EXPECT_EQ(ds.text(0, 0), "СМИРНОВ") << "the pending record shows its edit buffer";
+    ds.next();
+    EXPECT_EQ(ds.state(), DataSetState::Browse);
+    EXPECT_EQ(ds.text(0, 0), "СМИРНОВ");
+    EXPECT_TRUE(ds.changedSinceOpen());
+    EXPECT_EQ(ds.currentRow(), 1);
+}
+
+TEST_F(DataSetEdit, UnchangedEditEndsWithoutEffect)
+{
+    open();
+    ds.edit();
+    ds.setFieldText(0, "ИВАНОВ"); // the value it had
+    EXPECT_FALSE(ds.modified());
+    ds.next();
+    EXPECT_EQ(ds.state(), DataSetState::Browse);
+    EXPECT_FALSE(ds.changedSinceOpen());
+}
+
+TEST_F(DataSetEdit, UntouchedNewRecordIsDroppedByAMove)
+{
+    open();
+    ds.next();
+    ds.insert();
+    EXPECT_EQ(ds.state(), DataSetState::Insert);
+    EXPECT_EQ(ds.rowCount(), 7);
+    EXPECT_EQ(ds.recordCount(), 6);
+    EXPECT_EQ(ds.currentRow(), 1);
+    EXPECT_EQ(ds.text(1, 0), "");
+    EXPECT_EQ(ds.text(2, 0), "ИВАНЕНКО");
+    ds.next();
+    EXPECT_EQ(ds.rowCount(), 6);
+    EXPECT_EQ(currentSurname(), "ПЕТРОВ") << "back on the record it stood before, then one on";
+    EXPECT_FALSE(ds.changedSinceOpen());
+}
+
+TEST_F(DataSetEdit, NewRecordJoinsWhereItWasInserted)
+{
+    open();
+    ds.next();
+    ds.insert();
+    ds.setFieldText(0, "НОВИКОВ");
+    ds.first();
+    EXPECT_EQ(ds.state(), DataSetState::Browse);
+    EXPECT_EQ(surnames(), (std::vector<std::string>{"ИВАНОВ", "НОВИКОВ", "ИВАНЕНКО", "ПЕТРОВ", "О'КОННОР", "ИВ*", "иванов"}));
+    EXPECT_TRUE(ds.changedSinceOpen());
+    EXPECT_EQ(ds.recordCount(), 7);
+}
+
+TEST_F(DataSetEdit, AppendedRecordGoesAfterTheLast)
+{
+    open();
+    ds.append();
+    EXPECT_EQ(ds.currentRow(), 6);
+    EXPECT_TRUE(ds.eof());
+    ds.setFieldText(0, "ЯКОВЛЕВ");
+    ds.post();
+    EXPECT_EQ(surnames().back(), "ЯКОВЛЕВ");
+    EXPECT_EQ(ds.currentRow(), 6);
+}
+
+TEST_F(DataSetEdit, ValuesAreCutToTheFieldWidthInCharacters)
+{
+    open();
+    ds.setFieldText(1, "А.Б.В.Г."); // width 5
+    EXPECT_EQ(ds.text(0, 1), "А.Б.В");
+    ds.cancel();
+    EXPECT_EQ(ds.text(0, 1), "И.П.");
+    EXPECT_FALSE(ds.changedSinceOpen());
+}
+
+TEST_F(DataSetEdit, ASearchPostsThePendingRecordFirst)
+{
+    open();
+    ds.setFieldText(0, "ИВАНОВСКИЙ");
+    ds.setFiltered(true);
+    EXPECT_EQ(ds.state(), DataSetState::Browse);
+    EXPECT_EQ(ds.text(0, 0), "ИВАНОВСКИЙ");
+    ds.insert();
+    ds.setFilter("Nsa_famili = 'ИВАН*'");
+    EXPECT_EQ(ds.state(), DataSetState::Browse);
+    EXPECT_EQ(surnames(), (std::vector<std::string>{"ИВАНОВСКИЙ", "ИВАНЕНКО"}));
+    EXPECT_TRUE(ds.changedSinceOpen());
+    EXPECT_EQ(ds.recordCount(), 2);
+}
+
+TEST_F(DataSetEdit, NewRecordStaysInTheSearchResultUntilTheNextSearch)
+{
+    open();
+    ds.setFiltered(true);
+    ds.setFilter("Nsa_famili = 'ИВАН*'");
+    ASSERT_EQ(surnames(), (std::vector<std::string>{"ИВАНОВ", "ИВАНЕНКО"}));
+    ds.next();
+    ds.insert();
+    ds.setFieldText(0, "ПЕТРОВА");
+    ds.post();
+    EXPECT_EQ(surnames(), (std::vector<std::string>{"ИВАНОВ", "ПЕТРОВА", "ИВАНЕНКО"}));
+    EXPECT_EQ(ds.recordCount(), 3);
+    ds.setFiltered(true); // every search switches filtering on again
+    EXPECT_EQ(surnames(), (std::vector<std::string>{"ИВАНОВ", "ПЕТРОВА", "ИВАНЕНКО"}))
+        << "switching on again re-applies nothing";
+    ds.setFilter("Nsa_famili = 'ИВ*'");
+    ds.setFilter("Nsa_famili = 'ИВАН*'");
+    EXPECT_EQ(surnames(), (std::vector<std::string>{"ИВАНОВ", "ИВАНЕНКО"}));
+    ds.setFilter("");
+    EXPECT_EQ(ds.recordCount(), 7);
+    EXPECT_EQ(ds.text(1, 0), "ПЕТРОВА");
+}
+
+TEST_F(DataSetEdit, RemoveDeletesTheCurrentRecordOrDropsAPendingOne)
+{
+    open();
+    ds.next();
+    ds.remove();
+    EXPECT_EQ(surnames(), (std::vector<std::string>{"ИВАНОВ", "ПЕТРОВ", "О'КОННОР", "ИВ*", "иванов"}));
+    EXPECT_EQ(currentSurname(), "ПЕТРОВ");
+    EXPECT_TRUE(ds.changedSinceOpen());
+    ds.last();
+    ds.remove();
+    EXPECT_EQ(currentSurname(), "ИВ*");
+    ds.insert();
+    ds.setFieldText(0, "ВРЕМЕННЫЙ");
+    ds.remove();
+    EXPECT_EQ(ds.state(), DataSetState::Browse);
+    EXPECT_EQ(ds.recordCount(), 4);
+}
+
+TEST_F(DataSetEdit, RemoveInAFilteredViewKeepsTheRestInStep)
+{
+    open();
+    ds.setFiltered(true);
+    ds.setFilter("Nsa_street = 'ЛЕНИНА*'");
+    ds.remove();
+    EXPECT_EQ(surnames(), (std::vector<std::string>{"ПЕТРОВ"}));
+    ds.remove();
+    EXPECT_EQ(ds.recordCount(), 0);
+    EXPECT_TRUE(ds.bof());
+    EXPECT_TRUE(ds.eof());
+    ds.remove(); // nothing to delete: nothing happens
+    ds.setFilter("");
+    EXPECT_EQ(surnames(), (std::vector<std::string>{"ИВАНЕНКО", "О'КОННОР", "ИВ*", "иванов"}));
+}
+
+TEST_F(DataSetEdit, MoveToRowCountsRowsAsTheyWereBeforeADroppedRecord)
+{
+    open();
+    ds.next();
+    ds.insert(); // row 1 is the new record; ИВАНЕНКО is now row 2
+    ds.moveToRow(3); // the grid means ПЕТРОВ
+    EXPECT_EQ(ds.state(), DataSetState::Browse);
+    EXPECT_EQ(currentSurname(), "ПЕТРОВ");
+}
+
+TEST_F(DataSetEdit, EditOnAnEmptyDirectoryStartsANewRecord)
+{
+    open({});
+    ds.setFieldText(0, "ПЕРВЫЙ");
+    EXPECT_EQ(ds.state(), DataSetState::Insert);
+    ds.post();
+    EXPECT_EQ(ds.recordCount(), 1);
+    EXPECT_EQ(currentSurname(), "ПЕРВЫЙ");
+}
+
+TEST_F(DataSetEdit, ObserversHearOfEveryChange)
+{
+    open();
+    std::vector<std::pair<DataSetEvent::Kind, int>> events;
+    const int id = ds.subscribe([&](const DataSetEvent &e) { events.emplace_back(e.kind, e.row); });
+    using K = DataSetEvent::Kind;
+    ds.setFieldText(0, "Х");
+    EXPECT_EQ(events, (std::vector<std::pair<K, int>>{{K::StateChanged, -1}, {K::RowChanged, 0}}));
+    events.clear();
+    ds.next();
+    EXPECT_EQ(events, (std::vector<std::pair<K, int>>{{K::StateChanged, -1}, {K::RowChanged, 0}, {K::CurrentChanged, 1}}));
+    events.clear();
+    ds.insert();
+    EXPECT_EQ(events, (std::vector<std::pair<K, int>>{{K::StateChanged, -1}, {K::Reset, -1}, {K::CurrentChanged, 1}}));
+    events.clear();
+    ds.unsubscribe(id);
+    ds.cancel();
+    EXPECT_TRUE(events.empty());
+}
+
+class RequiredField : public DataSetFixture {
+protected:
+    void SetUp() override
+    {
+        writeFile(fileName, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                            "<FIELD attrname=\"Nsa_famili\" fieldtype=\"string\" WIDTH=\"20\" required=\"true\"/>"
+                            "<FIELD attrname=\"Nsa_tele\" fieldtype=\"string\" WIDTH=\"9\"/>"
+                            "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW Nsa_famili=\"А\"/><ROW Nsa_famili=\"Б\"/>"
+                            "</ROWDATA></DATAPACKET>");
+        ds.setFileName(fileName);
+        ds.open();
+    }
+};
+
+TEST_F(RequiredField, EmptyValueStopsThePostAndTheOperationThatAsked)
+{
+    ASSERT_TRUE(ds.field(0).required);
+    ds.append();
+    ds.setFieldText(1, "1234567");
+    EXPECT_EQ(errorOf([&] { ds.post(); }), "Field 'Nsa_famili' must have a value");
+    EXPECT_EQ(ds.state(), engine::DataSetState::Insert);
+    EXPECT_EQ(ds.currentText(1), "1234567");
+    EXPECT_EQ(errorOf([&] { ds.first(); }), "Field 'Nsa_famili' must have a value");
+    EXPECT_EQ(ds.currentRow(), 2);
+    EXPECT_EQ(errorOf([&] { ds.setFiltered(true); }), "Field 'Nsa_famili' must have a value");
+    EXPECT_FALSE(ds.changedSinceOpen());
+    ds.setFieldText(0, "В");
+    ds.first();
+    EXPECT_EQ(ds.recordCount(), 3);
+    // Clearing a required value of a stored record fails the same way.
+    ds.setFieldText(0, "");
+    EXPECT_EQ(errorOf([&] { ds.next(); }), "Field 'Nsa_famili' must have a value");
+    EXPECT_EQ(ds.state(), engine::DataSetState::Edit);
+}
+
+} // namespace

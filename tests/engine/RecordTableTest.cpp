@@ -1,0 +1,107 @@
+#include "engine/RecordTable.h"
+#include "engine/RecordView.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+using engine::FieldCondition;
+using engine::RecordTable;
+
+// Short values over a tiny alphabet, Cyrillic among it, so that prefixes,
+// equal values and long shared beginnings are common.
+std::string randomValue(std::mt19937 &rng)
+{
+    static const char *pieces[] = {"А", "Б", "AB", "ABCDEFGH", "*", "'", " ", "ИВАНОВ"};
+    std::string v;
+    const int n = static_cast<int>(rng() % 4);
+    for (int i = 0; i < n; ++i)
+        v += pieces[rng() % 8];
+    return v;
+}
+
+std::vector<std::string> randomRecord(std::mt19937 &rng)
+{
+    return {randomValue(rng), randomValue(rng), randomValue(rng)};
+}
+
+std::vector<std::uint32_t> bruteForce(const std::vector<std::vector<std::string>> &model,
+                                      const std::vector<FieldCondition> &conditions)
+{
+    std::vector<std::uint32_t> result;
+    for (std::size_t r = 0; r < model.size(); ++r) {
+        bool pass = true;
+        for (const auto &c : conditions) {
+            const std::string &v = model[r][static_cast<std::size_t>(c.field)];
+            pass = pass && (c.prefix ? v.starts_with(c.text) : v == c.text);
+        }
+        if (pass)
+            result.push_back(static_cast<std::uint32_t>(r));
+    }
+    return result;
+}
+
+TEST(RecordTable, FindsWhatAScanFindsThroughEveryChange)
+{
+    std::mt19937 rng(12345);
+    std::vector<std::vector<std::string>> model;
+    engine::DataPacket packet;
+    packet.fields.resize(3);
+    packet.records = engine::RecordStore(3);
+    for (int i = 0; i < 300; ++i) {
+        model.push_back(randomRecord(rng));
+        packet.records.append(std::span<const std::string>(model.back()));
+    }
+    RecordTable table(std::move(packet));
+
+    for (int step = 0; step < 400; ++step) {
+        const unsigned action = rng() % 4;
+        if (action == 0) {
+            const std::size_t at = rng() % (model.size() + 1);
+            auto rec = randomRecord(rng);
+            table.insert(at, rec);
+            model.insert(model.begin() + static_cast<long>(at), rec);
+        } else if (action == 1 && !model.empty()) {
+            const std::size_t at = rng() % model.size();
+            table.remove(at);
+            model.erase(model.begin() + static_cast<long>(at));
+        } else if (action == 2 && !model.empty()) {
+            const std::size_t at = rng() % model.size();
+            auto rec = model[at];
+            rec[rng() % 3] = randomValue(rng);
+            table.replace(at, rec);
+            model[at] = rec;
+        }
+        std::vector<FieldCondition> conditions;
+        const int count = 1 + static_cast<int>(rng() % 3);
+        for (int c = 0; c < count; ++c)
+            conditions.push_back({static_cast<int>(rng() % 3), randomValue(rng), rng() % 4 != 0});
+        ASSERT_EQ(table.select(conditions), bruteForce(model, conditions)) << "step " << step;
+
+        // Locating in a filtered view and in the whole table.
+        engine::RecordView view;
+        view.show(bruteForce(model, {conditions[0]}), model.size());
+        const std::string prefix = randomValue(rng);
+        long long expected = -1;
+        for (std::size_t row = 0; row < view.size() && expected < 0; ++row) {
+            if (model[view.position(row)][1].starts_with(prefix))
+                expected = static_cast<long long>(row);
+        }
+        ASSERT_EQ(table.findFirst(view, 1, prefix), expected) << "step " << step;
+        view.showAll(model.size());
+        expected = -1;
+        for (std::size_t row = 0; row < model.size() && expected < 0; ++row) {
+            if (model[row][2].starts_with(prefix))
+                expected = static_cast<long long>(row);
+        }
+        ASSERT_EQ(table.findFirst(view, 2, prefix), expected) << "step " << step;
+    }
+    for (std::size_t r = 0; r < model.size(); ++r) {
+        for (int f = 0; f < 3; ++f)
+            ASSERT_EQ(table.value(r, f), model[r][static_cast<std::size_t>(f)]);
+    }
+}
+
+} // namespace
