@@ -1,5 +1,7 @@
 #include "platform/core/Application.h"
 
+#include "platform/controls/ExceptionGuard.h"
+
 #include "platform/core/MessageService.h"
 #include "platform/core/TerminationSignals.h"
 
@@ -15,6 +17,8 @@ Application::Application(int &argc, char **argv)
     , m_signals(new TerminationSignals(this))
 {
     connect(m_signals, &TerminationSignals::received, this, &Application::terminate);
+    // Failures that the forms' handlers let escape come here.
+    setDefaultErrorHandler([this](const std::exception &failure) { showException(failure); });
 #if QT_CONFIG(sessionmanager)
     // Logging off or shutting down ends the program like the exit command:
     // the loop ends, no window is closed.
@@ -22,7 +26,10 @@ Application::Application(int &argc, char **argv)
 #endif
 }
 
-Application::~Application() = default;
+Application::~Application()
+{
+    setDefaultErrorHandler({});
+}
 
 Application *Application::instance()
 {
