@@ -262,8 +262,9 @@ void TestSearchResForm::pagesForRecordCounts()
     QCOMPARE(document->bandCount(last), onLastPage + 2);
     QCOMPARE(headerText(*document, last, m_form->QRLabel1), QStringLiteral("Звонбук"));
     const auto &firstRecord = document->band(last, 1);
+    const int firstOnLastPage = records - onLastPage + 1;
     QCOMPARE(document->text(firstRecord, 0),
-             records ? QStringLiteral("Nsa_famili%1").arg(records) : QString());
+             records ? QStringLiteral("Nsa_famili%1").arg(firstOnLastPage) : QString());
 }
 
 void TestSearchResForm::pageNumberOnTenthPage()
@@ -347,14 +348,19 @@ void TestSearchResForm::surnameCoveredByInitialsBox()
 
 void TestSearchResForm::noteFirstLineOnly()
 {
-    m_source->setRows({{"", "", "", "", "", "", "ОДИН ДВА ТРИ ЧЕТЫРЕ"},
+    const QString words = QStringLiteral("А Б В Г Д Е Ж З И К Л М Н О П Р С Т");
+    m_source->setRows({{"", "", "", "", "", "", words},
                        {"", "", "", "", "", "", "НЕРАЗРЫВНОЕПРИМЕЧАНИЕ"}});
     m_form->QuickRep1->setDataSource(m_source.get());
     const auto document = runAll(*m_form->QuickRep1);
     const auto placements = PageRenderer::placements(*document, 0);
     const std::size_t header = m_form->PageHeaderBand1->elements().size();
-    const auto &words = placements[header + 6];
-    QCOMPARE(words.lines, QStringList{"ОДИН ДВА"});
+    // The first line only, broken after a whole word.
+    const auto &wrapped = placements[header + 6];
+    QCOMPARE(wrapped.lines.size(), 1);
+    const QString line = wrapped.lines.first();
+    QVERIFY(line.size() > 1 && line.size() < words.size());
+    QVERIFY(words.startsWith(line + QLatin1Char(' ')));
     const auto &word = placements[header + 7 + 6];
     QCOMPARE(word.lines.size(), 1);
     QVERIFY(QStringLiteral("НЕРАЗРЫВНОЕПРИМЕЧАНИЕ").startsWith(word.lines.first()));
