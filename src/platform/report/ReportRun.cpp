@@ -12,12 +12,33 @@
 
 namespace platform {
 
+namespace {
+
+// The locale's long time format without its time zone: hours, minutes and
+// seconds, as the system's long time is understood on paper.
+QString longTimeFormat(const QLocale &locale)
+{
+    const QString format = locale.timeFormat(QLocale::LongFormat);
+    QString result;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (!quoted && c == QLatin1Char('t'))
+            continue;
+        result += c;
+    }
+    return result.simplified();
+}
+
+} // namespace
+
 QString reportDateTimeText(const QDateTime &moment)
 {
     const QLocale locale = QLocale::system();
     QString text = locale.toString(moment.date(), QLocale::ShortFormat);
     if (moment.time().msecsSinceStartOfDay() != 0)
-        text += QLatin1Char(' ') + locale.toString(moment.time(), QLocale::LongFormat);
+        text += QLatin1Char(' ') + locale.toString(moment.time(), longTimeFormat(locale));
     return text;
 }
 

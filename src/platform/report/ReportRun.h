@@ -23,7 +23,7 @@ class ReportBand;
 class ReportDataSource;
 
 // The date and time as a report prints them: the system's short date and
-// long time, the time left out at exactly midnight.
+// long time (without a time zone), the time left out at exactly midnight.
 QString reportDateTimeText(const QDateTime &moment);
 
 class ReportRun {

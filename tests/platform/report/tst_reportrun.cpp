@@ -255,10 +255,18 @@ void TestReportRun::dateTimeText()
     QFETCH(QDateTime, moment);
     QFETCH(bool, withTime);
     const QLocale locale = QLocale::system();
-    QString expected = locale.toString(moment.date(), QLocale::ShortFormat);
-    if (withTime)
-        expected += QLatin1Char(' ') + locale.toString(moment.time(), QLocale::LongFormat);
-    QCOMPARE(reportDateTimeText(moment), expected);
+    const QString date = locale.toString(moment.date(), QLocale::ShortFormat);
+    const QString text = reportDateTimeText(moment);
+    if (!withTime) {
+        QCOMPARE(text, date);
+        return;
+    }
+    QVERIFY2(text.startsWith(date + QLatin1Char(' ')), qPrintable(text));
+    // Minutes and seconds, whatever the hours look like; no time zone.
+    const QString minutesSeconds = moment.time().toString(QStringLiteral("mm:ss"));
+    QVERIFY2(text.endsWith(minutesSeconds) || text.contains(minutesSeconds + QLatin1Char(' ')),
+             qPrintable(text));
+    QVERIFY2(!text.contains(moment.timeZoneAbbreviation()), qPrintable(text));
 }
 
 QTEST_MAIN(TestReportRun)
