@@ -1,15 +1,36 @@
 #include "platform/report/ReportDocument.h"
 
-#include <limits>
-#include <stdexcept>
+#include <algorithm>
 
 namespace platform {
 
-// A text in the pool is its length followed by its characters. Lengths below
+// A text in a chunk is its length followed by its characters. Lengths below
 // 0xFFFF take one unit; longer ones are 0xFFFF and the length in two more.
 namespace {
+
 constexpr char16_t kLongLength = 0xFFFF;
+
+// Reads the text at `pos` of `chunk`: sets `start` and `length` and returns
+// the position after it, or 0 when the text would run past the chunk.
+std::size_t readText(const ReportDocument::Chunk &chunk, std::size_t pos, std::size_t &start,
+                     std::size_t &length)
+{
+    if (pos >= chunk.size())
+        return 0;
+    length = chunk[pos];
+    start = pos + 1;
+    if (length == kLongLength) {
+        if (pos + 2 >= chunk.size())
+            return 0;
+        length = std::size_t(chunk[pos + 1]) << 16 | chunk[pos + 2];
+        start = pos + 3;
+    }
+    if (length > chunk.size() - start)
+        return 0;
+    return start + length;
 }
+
+} // namespace
 
 ReportDocument::ReportDocument(std::shared_ptr<const ReportLayout> layout)
     : m_layout(std::move(layout))
@@ -26,49 +47,63 @@ const ReportDocument::PrintedBand &ReportDocument::band(int page, int index) con
     return m_bands[m_pageStarts[std::size_t(page)] + std::size_t(index)];
 }
 
-std::size_t ReportDocument::skipText(std::size_t pos) const
-{
-    std::size_t length = m_pool[pos];
-    if (length == kLongLength) {
-        length = std::size_t(m_pool[pos + 1]) << 16 | m_pool[pos + 2];
-        return pos + 3 + length;
-    }
-    return pos + 1 + length;
-}
-
 QString ReportDocument::text(const PrintedBand &band, int element) const
 {
-    std::size_t pos = band.textStart;
-    for (int i = 0; i < element; ++i)
-        pos = skipText(pos);
-    std::size_t length = m_pool[pos];
-    std::size_t start = pos + 1;
-    if (length == kLongLength) {
-        length = std::size_t(m_pool[pos + 1]) << 16 | m_pool[pos + 2];
-        start = pos + 3;
+    const Chunk &chunk = m_chunks[band.chunk];
+    std::size_t pos = band.offset, start = 0, length = 0;
+    for (int i = 0; i <= element; ++i)
+        pos = readText(chunk, pos, start, length);
+    return QString(reinterpret_cast<const QChar *>(chunk.data() + start), qsizetype(length));
+}
+
+ReportDocument::Chunk &ReportDocument::chunkFor(std::size_t units)
+{
+    if (!m_chunks.empty() && m_chunks.back().capacity() - m_chunks.back().size() >= units)
+        return m_chunks.back();
+    // The band being built moves along into the new chunk, so that its texts
+    // stay together.
+    PrintedBand &open = m_bands.back();
+    Chunk fresh;
+    std::size_t carried = 0;
+    if (!m_chunks.empty() && open.chunk == m_chunks.size() - 1) {
+        Chunk &old = m_chunks.back();
+        carried = old.size() - open.offset;
+        fresh.reserve(std::max(kChunkSize, carried + units));
+        fresh.insert(fresh.end(), old.begin() + std::ptrdiff_t(open.offset), old.end());
+        old.resize(open.offset);
+        old.shrink_to_fit();
+    } else {
+        fresh.reserve(std::max(kChunkSize, units));
     }
-    return QString(reinterpret_cast<const QChar *>(m_pool.data() + start), qsizetype(length));
+    m_chunks.push_back(std::move(fresh));
+    open.chunk = std::uint32_t(m_chunks.size() - 1);
+    open.offset = 0;
+    return m_chunks.back();
 }
 
 void ReportDocument::beginBand(int band, double top)
 {
-    if (m_pool.size() > std::numeric_limits<std::uint32_t>::max())
-        throw std::length_error("The report is too large to be held in memory.");
-    m_bands.push_back({std::uint32_t(m_pool.size()), float(top), std::uint16_t(band)});
+    const bool none = m_chunks.empty();
+    m_bands.push_back({std::uint32_t(none ? 0 : m_chunks.size() - 1),
+                       std::uint32_t(none ? 0 : m_chunks.back().size()), float(top),
+                       std::uint16_t(band)});
+    if (none)
+        chunkFor(0);
 }
 
 void ReportDocument::addText(QStringView text)
 {
     const auto length = std::size_t(text.size());
+    Chunk &chunk = chunkFor(length + 3);
     if (length < kLongLength) {
-        m_pool.push_back(char16_t(length));
+        chunk.push_back(char16_t(length));
     } else {
-        m_pool.push_back(kLongLength);
-        m_pool.push_back(char16_t(length >> 16));
-        m_pool.push_back(char16_t(length & 0xFFFF));
+        chunk.push_back(kLongLength);
+        chunk.push_back(char16_t(length >> 16));
+        chunk.push_back(char16_t(length & 0xFFFF));
     }
     const auto *chars = reinterpret_cast<const char16_t *>(text.utf16());
-    m_pool.insert(m_pool.end(), chars, chars + length);
+    chunk.insert(chunk.end(), chars, chars + length);
 }
 
 void ReportDocument::endPage()
@@ -79,34 +114,16 @@ void ReportDocument::endPage()
 void ReportDocument::clear()
 {
     m_bands.clear();
-    m_pool.clear();
+    m_chunks.clear();
     m_pageStarts.assign(1, 0);
 }
 
-void ReportDocument::assign(std::vector<PrintedBand> bands, std::vector<char16_t> pool,
+void ReportDocument::assign(std::vector<PrintedBand> bands, std::vector<Chunk> chunks,
                             std::vector<std::uint32_t> pageStarts)
 {
     m_bands = std::move(bands);
-    m_pool = std::move(pool);
+    m_chunks = std::move(chunks);
     m_pageStarts = std::move(pageStarts);
-}
-
-bool ReportDocument::checkText(std::size_t &pos) const
-{
-    if (pos >= m_pool.size())
-        return false;
-    std::size_t length = m_pool[pos];
-    std::size_t start = pos + 1;
-    if (length == kLongLength) {
-        if (pos + 2 >= m_pool.size())
-            return false;
-        length = std::size_t(m_pool[pos + 1]) << 16 | m_pool[pos + 2];
-        start = pos + 3;
-    }
-    if (length > m_pool.size() - start)
-        return false;
-    pos = start + length;
-    return true;
 }
 
 bool ReportDocument::isConsistent() const
@@ -119,10 +136,14 @@ bool ReportDocument::isConsistent() const
     for (const PrintedBand &printed : m_bands) {
         if (printed.band >= m_layout->bands.size())
             return false;
-        std::size_t pos = printed.textStart;
         const std::size_t elements = m_layout->bands[printed.band].elements.size();
+        if (elements == 0)
+            continue;
+        if (printed.chunk >= m_chunks.size())
+            return false;
+        std::size_t pos = printed.offset, start = 0, length = 0;
         for (std::size_t i = 0; i < elements; ++i)
-            if (!checkText(pos))
+            if ((pos = readText(m_chunks[printed.chunk], pos, start, length)) == 0)
                 return false;
     }
     return true;
@@ -130,8 +151,11 @@ bool ReportDocument::isConsistent() const
 
 std::size_t ReportDocument::memoryUsed() const
 {
-    return m_bands.capacity() * sizeof(PrintedBand) + m_pool.capacity() * sizeof(char16_t)
-           + m_pageStarts.capacity() * sizeof(std::uint32_t);
+    std::size_t bytes = m_bands.capacity() * sizeof(PrintedBand)
+                        + m_pageStarts.capacity() * sizeof(std::uint32_t);
+    for (const Chunk &chunk : m_chunks)
+        bytes += chunk.capacity() * sizeof(char16_t);
+    return bytes;
 }
 
 } // namespace platform

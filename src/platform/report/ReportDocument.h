@@ -2,8 +2,9 @@
 
 // The pages of one run of a report, held compactly: each page is a range of
 // printed bands, each printed band its band's number, its top on the sheet
-// and the texts of its elements, which live in one shared pool of UTF-16
-// characters. Drawing a page takes the layout and these texts.
+// and the texts of its elements, which live in a pool of UTF-16 characters
+// kept in large chunks (a band's texts always lie in one chunk). Drawing a
+// page takes the layout and these texts.
 
 #include "platform/report/ReportLayout.h"
 
@@ -19,10 +20,15 @@ namespace platform {
 class ReportDocument {
 public:
     struct PrintedBand {
-        std::uint32_t textStart; // pool index of the first element's text
-        float top;               // tenths of a millimetre from the top of the sheet
-        std::uint16_t band;      // index into the layout's bands
+        std::uint32_t chunk;  // the pool chunk holding the band's texts
+        std::uint32_t offset; // where in it the first element's text starts
+        float top;            // tenths of a millimetre from the top of the sheet
+        std::uint16_t band;   // index into the layout's bands
     };
+    using Chunk = std::vector<char16_t>;
+
+    // Characters a chunk takes before a new one is begun.
+    static constexpr std::size_t kChunkSize = std::size_t(1) << 20;
 
     explicit ReportDocument(std::shared_ptr<const ReportLayout> layout);
 
@@ -44,10 +50,10 @@ public:
 
     // The raw parts, for report files.
     const std::vector<PrintedBand> &printedBands() const { return m_bands; }
-    const std::vector<char16_t> &pool() const { return m_pool; }
+    const std::vector<Chunk> &chunks() const { return m_chunks; }
     const std::vector<std::uint32_t> &pageStarts() const { return m_pageStarts; }
-    // Takes the raw parts as they are; the caller has checked them (see isConsistent()).
-    void assign(std::vector<PrintedBand> bands, std::vector<char16_t> pool,
+    // Takes the raw parts as they are; the caller checks them with isConsistent().
+    void assign(std::vector<PrintedBand> bands, std::vector<Chunk> chunks,
                 std::vector<std::uint32_t> pageStarts);
     // Whether every index of the raw parts stays within its bounds.
     bool isConsistent() const;
@@ -55,13 +61,11 @@ public:
     std::size_t memoryUsed() const;
 
 private:
-    // Position of the text after the one that starts at `pos`.
-    std::size_t skipText(std::size_t pos) const;
-    bool checkText(std::size_t &pos) const;
+    Chunk &chunkFor(std::size_t units);
 
     std::shared_ptr<const ReportLayout> m_layout;
     std::vector<PrintedBand> m_bands;
-    std::vector<char16_t> m_pool;
+    std::vector<Chunk> m_chunks;
     std::vector<std::uint32_t> m_pageStarts{0};
 };
 

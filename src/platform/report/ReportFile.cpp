@@ -130,13 +130,15 @@ QByteArray body(const ReportDocument &document)
         out << start;
     out << quint32(document.printedBands().size());
     for (const ReportDocument::PrintedBand &band : document.printedBands())
-        out << band.textStart << double(band.top) << band.band;
-    const std::vector<char16_t> &pool = document.pool();
-    out << quint64(pool.size());
-    std::vector<char16_t> littleEndian(pool.size());
-    qToLittleEndian<quint16>(pool.data(), qsizetype(pool.size()), littleEndian.data());
-    out.writeRawData(reinterpret_cast<const char *>(littleEndian.data()),
-                     qsizetype(littleEndian.size() * sizeof(char16_t)));
+        out << band.chunk << band.offset << double(band.top) << band.band;
+    out << quint32(document.chunks().size());
+    for (const ReportDocument::Chunk &chunk : document.chunks()) {
+        out << quint64(chunk.size());
+        std::vector<char16_t> littleEndian(chunk.size());
+        qToLittleEndian<quint16>(chunk.data(), qsizetype(chunk.size()), littleEndian.data());
+        out.writeRawData(reinterpret_cast<const char *>(littleEndian.data()),
+                         qsizetype(littleEndian.size() * sizeof(char16_t)));
+    }
     return data;
 }
 
@@ -149,22 +151,25 @@ std::shared_ptr<ReportDocument> parse(const QByteArray &data)
     std::vector<quint32> pageStarts(readCount(in, 4));
     for (quint32 &start : pageStarts)
         in >> start;
-    std::vector<ReportDocument::PrintedBand> bands(readCount(in, 14));
+    std::vector<ReportDocument::PrintedBand> bands(readCount(in, 18));
     for (ReportDocument::PrintedBand &band : bands) {
         double top = 0;
-        in >> band.textStart >> top >> band.band;
+        in >> band.chunk >> band.offset >> top >> band.band;
         band.top = float(top);
     }
-    std::vector<char16_t> pool(readCount(in, 2, true));
-    const auto bytes = qsizetype(pool.size() * sizeof(char16_t));
-    if (in.readRawData(reinterpret_cast<char *>(pool.data()), bytes) != bytes)
-        damaged();
-    qFromLittleEndian<quint16>(pool.data(), qsizetype(pool.size()), pool.data());
+    std::vector<ReportDocument::Chunk> chunks(readCount(in, 8));
+    for (ReportDocument::Chunk &chunk : chunks) {
+        chunk.resize(readCount(in, 2, true));
+        const auto bytes = qsizetype(chunk.size() * sizeof(char16_t));
+        if (in.readRawData(reinterpret_cast<char *>(chunk.data()), bytes) != bytes)
+            damaged();
+        qFromLittleEndian<quint16>(chunk.data(), qsizetype(chunk.size()), chunk.data());
+    }
     if (in.status() != QDataStream::Ok || !in.atEnd())
         damaged();
 
     auto document = std::make_shared<ReportDocument>(std::move(layout));
-    document->assign(std::move(bands), std::move(pool), std::move(pageStarts));
+    document->assign(std::move(bands), std::move(chunks), std::move(pageStarts));
     if (!document->isConsistent())
         damaged();
     return document;

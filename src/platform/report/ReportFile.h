@@ -5,7 +5,7 @@
 //
 // Form: an 8-byte signature, a 32-bit version, the 64-bit length of the
 // body, the body (a QDataStream of the layout, the page starts, the printed
-// bands and the text pool), and the body's CRC-32.
+// bands and the chunks of the text pool), and the body's CRC-32.
 
 #include <QString>
 

@@ -62,6 +62,7 @@ private slots:
     void badFilesFail_data();
     void badFilesFail();
     void missingFileFails();
+    void textsLargerThanAChunk();
 
 private:
     QTemporaryDir m_dir;
@@ -135,6 +136,36 @@ void TestReportFile::missingFileFails()
 {
     QVERIFY_THROWS_EXCEPTION(ReportFileError,
                              ReportFile::load(m_dir.filePath(QStringLiteral("none.QRP"))));
+}
+
+void TestReportFile::textsLargerThanAChunk()
+{
+    // Bands whose texts fill chunks, and one text longer than a chunk: each
+    // band's texts stay whole, in memory and through a file.
+    TestReport t;
+    ReportDocument document(t.report.layoutSnapshot());
+    const QString huge(int(ReportDocument::kChunkSize + 1000), QChar(0x0416));
+    std::vector<QStringList> bands;
+    for (int b = 0; b < 40; ++b)
+        bands.push_back({QStringLiteral("A%1").arg(b),
+                         b == 20 ? huge : QString(30000 + b, QLatin1Char('x')),
+                         QStringLiteral("C%1").arg(b)});
+    for (const QStringList &texts : bands) {
+        document.beginBand(2, 500);
+        for (const QString &text : texts)
+            document.addText(text);
+    }
+    document.endPage();
+    QVERIFY(document.chunks().size() > 2);
+    QVERIFY(document.isConsistent());
+
+    const QString path = m_dir.filePath(QStringLiteral("large.QRP"));
+    ReportFile::save(document, path);
+    const auto loaded = ReportFile::load(path);
+    for (const ReportDocument *d : {&document, loaded.get()})
+        for (int b = 0; b < 40; ++b)
+            for (int e = 0; e < 3; ++e)
+                QCOMPARE(d->text(d->band(0, b), e), bands[std::size_t(b)][e]);
 }
 
 QTEST_MAIN(TestReportFile)
