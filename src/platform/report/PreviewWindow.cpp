@@ -1,12 +1,13 @@
 #include "platform/report/PreviewWindow.h"
 
+#include "platform/core/Application.h"
+#include "platform/core/MessageService.h"
 #include "platform/report/FileDialogService.h"
 #include "platform/report/PageView.h"
 #include "platform/report/PreviewIcons.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportDocument.h"
 #include "platform/report/ReportFile.h"
-#include "platform/report/ReportMessage.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -25,6 +26,14 @@
 namespace platform {
 
 namespace {
+
+// A message box with one OK button, captioned with the program's title.
+void showMessage(QWidget *parent, const QString &text, MsgIcon icon)
+{
+    const Application *app = Application::instance();
+    MessageService::show(parent, app ? app->title() : QString(), text, icon);
+}
+
 const QString kFileFilter = QStringLiteral("QuickReport file (*.QRP)");
 const QString kFileSuffix = QStringLiteral("QRP");
 } // namespace
@@ -277,7 +286,7 @@ void PreviewWindow::saveReport()
     try {
         ReportFile::save(*m_document, name);
     } catch (const ReportFileError &error) {
-        showReportMessage(this, QString::fromStdString(error.what()), ReportMessageKind::Error);
+        showMessage(this, QString::fromStdString(error.what()), MsgIcon::Error);
     }
 }
 
@@ -288,15 +297,14 @@ void PreviewWindow::loadReport()
     if (name.isEmpty())
         return;
     if (!QFileInfo(name).isFile()) {
-        showReportMessage(this, QStringLiteral("File does not exist"),
-                          ReportMessageKind::Information);
+        showMessage(this, QStringLiteral("File does not exist"), MsgIcon::Information);
         return;
     }
     std::shared_ptr<ReportDocument> loaded;
     try {
         loaded = ReportFile::load(name);
     } catch (const ReportFileError &error) {
-        showReportMessage(this, QString::fromStdString(error.what()), ReportMessageKind::Error);
+        showMessage(this, QString::fromStdString(error.what()), MsgIcon::Error);
         return;
     }
     // The loaded pages replace the run's; a run still under way stops.

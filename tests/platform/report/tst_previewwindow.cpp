@@ -8,7 +8,7 @@
 #include "platform/report/PreviewWindow.h"
 #include "platform/report/ReportDocument.h"
 #include "platform/report/ReportFile.h"
-#include "platform/report/ReportMessage.h"
+#include "platform/core/MessageRecorder.h"
 #include "platform/report/ReportRun.h"
 
 #include <QAction>
@@ -63,20 +63,24 @@ int topLevelPreviews()
 struct Dialogs {
     QString answer;
     QList<FileDialogRequest> requests;
-    QStringList messages;
+    MessageRecorder boxes;
     Dialogs()
     {
         FileDialogService::setInterceptor([this](const FileDialogRequest &request) {
             requests.append(request);
             return answer;
         });
-        setReportMessageInterceptor(
-            [this](const QString &text, ReportMessageKind) { messages.append(text); });
     }
-    ~Dialogs()
+    ~Dialogs() { FileDialogService::setInterceptor({}); }
+    QStringList messages() const
     {
-        FileDialogService::setInterceptor({});
-        setReportMessageInterceptor({});
+        QStringList texts;
+        for (const Message &message : boxes.messages()) {
+            texts << message.text;
+            if (message.buttons != MessageService::OK)
+                texts << QStringLiteral("(not one OK button)");
+        }
+        return texts;
     }
 };
 
@@ -354,7 +358,7 @@ void TestPreviewWindow::saveThenLoad()
     QCOMPARE(dialogs.requests.last().kind, FileDialogRequest::Kind::Open);
     QCOMPARE(dialogs.requests.last().caption, QStringLiteral("Load report"));
     QCOMPARE(loaded.size(), 1);
-    QVERIFY(dialogs.messages.isEmpty());
+    QVERIFY(dialogs.messages().isEmpty());
     QVERIFY(second->isLoadedReport());
     QCOMPARE(second->pageCount(), 3);
     QCOMPARE(second->currentPage(), 1);
@@ -395,7 +399,7 @@ void TestPreviewWindow::loadFailuresLeaveWindowAsItWas()
     window->runComplete();
     window->showPage(2);
     window->action(QStringLiteral("LoadReport"))->trigger();
-    QCOMPARE(dialogs.messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(dialogs.messages(), message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(window->document(), document);
     QVERIFY(!window->isLoadedReport());
     QCOMPARE(window->currentPage(), 2);
