@@ -6,8 +6,11 @@
 // Usage: bench_report [records]   (1000000 by default; run offscreen)
 
 #include "Tel_rpt.h"
+#include "telefon.h"
 
 #include "engine/DataSet.h"
+#include "platform/core/Application.h"
+#include "platform/core/MessageRecorder.h"
 #include "platform/report/DataSetReportSource.h"
 #include "platform/report/PreviewWindow.h"
 #include "platform/report/Report.h"
@@ -76,7 +79,7 @@ void print(const char *name, double value, const char *unit)
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    platform::Application app(argc, argv);
     const int records = argc > 1 ? std::atoi(argv[1]) : 1000000;
 
     QTemporaryDir dir;
@@ -132,5 +135,39 @@ int main(int argc, char **argv)
     watch.stop();
     print("preview_first_page_time", firstPage, "ms");
     print("preview_run_time", complete, "s");
+
+    // The print command of the real main window, whose grid follows the
+    // current record while the run moves it.
+    {
+        platform::MessageRecorder boxes; // the start-up finds no settings beside the program
+        TZvonbukForm window;
+        window.Table1->setFileName(path.toStdString());
+        window.Table1->open();
+        window.show();
+        ZvonbukForm = &window;
+        TSearchResForm reportForm;
+        SearchResForm = &reportForm;
+        firstPage = complete = -1;
+        QObject::disconnect(&watch, nullptr, nullptr, nullptr);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            platform::PreviewWindow *preview = reportForm.QuickRep1->previewWindow();
+            if (!preview)
+                return;
+            if (firstPage < 0 && preview->pageCount() > 0)
+                firstPage = clock.nsecsElapsed() / 1e6;
+            if (!reportForm.QuickRep1->isRunning()) {
+                complete = clock.nsecsElapsed() / 1e9;
+                preview->close();
+            }
+        });
+        watch.start();
+        clock.start();
+        window.mmFile_PreviewClick();
+        watch.stop();
+        ZvonbukForm = nullptr;
+        SearchResForm = nullptr;
+        print("print_command_first_page_time", firstPage, "ms");
+        print("print_command_run_time", complete, "s");
+    }
     return 0;
 }

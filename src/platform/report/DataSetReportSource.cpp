@@ -37,16 +37,37 @@ void DataSetReportSource::first()
     m_moving = false;
     m_changed = false;
     m_fields.clear();
+    m_row = 0;
+    m_eof = m_dataSet->rowCount() == 0;
 }
 
 void DataSetReportSource::next()
 {
-    m_dataSet->next();
+    if (m_row + 1 < m_dataSet->rowCount()) {
+        ++m_row;
+        return;
+    }
+    m_eof = true;
+    settle();
 }
 
 bool DataSetReportSource::eof() const
 {
-    return m_dataSet->eof();
+    return m_eof;
+}
+
+void DataSetReportSource::settle()
+{
+    if (!isActive() || m_row >= m_dataSet->rowCount())
+        return;
+    m_moving = true;
+    try {
+        m_dataSet->moveToRow(m_row);
+    } catch (...) {
+        m_moving = false;
+        throw;
+    }
+    m_moving = false;
 }
 
 int DataSetReportSource::recordCount() const
@@ -69,7 +90,7 @@ QString DataSetReportSource::text(const QString &fieldName) const
     const int index = fieldIndex(fieldName);
     if (index < 0)
         return QString();
-    const std::string_view value = m_dataSet->currentText(index);
+    const std::string_view value = m_dataSet->text(m_row, index);
     return QString::fromUtf8(value.data(), qsizetype(value.size()));
 }
 

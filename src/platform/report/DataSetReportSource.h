@@ -1,8 +1,11 @@
 #pragma once
 
 // A report's data source over the directory data set: the records that pass
-// its filter, in its order, through its own cursor (a run moves the data
-// set's current record, and every move ends a pending edit first).
+// its filter, in its order. first() moves the data set to its first record
+// (ending a pending edit); the walk then reads the rows by number without
+// moving the data set's cursor record by record, since every move makes the
+// grid follow. The cursor goes to the record reached at the end of the walk
+// and whenever the run settles.
 
 #include "platform/report/ReportDataSource.h"
 
@@ -29,6 +32,7 @@ public:
     int recordCount() const override;
     QString text(const QString &fieldName) const override;
     bool changedSinceFirst() const override { return m_changed; }
+    void settle() override;
 
 private:
     int fieldIndex(const QString &fieldName) const;
@@ -37,6 +41,8 @@ private:
     int m_subscription = -1;
     bool m_changed = false;
     bool m_moving = false;
+    int m_row = 0;
+    bool m_eof = true;
     // Field names already looked up, with their indexes (-1: no such field).
     mutable QList<QPair<QString, int>> m_fields;
 };

@@ -105,6 +105,8 @@ void Report::preview()
     slices.start();
     wait.exec();
     slices.stop();
+    if (!slices.failure())
+        run.stop();
 
     // A closed window goes now rather than whenever its deferred deletion comes.
     if (window && (slices.failure() || !window->isVisible()))
@@ -199,6 +201,8 @@ void Report::print(std::shared_ptr<const ReportDocument> pages)
     slices.start();
     wait.exec();
     slices.stop();
+    if (run && !slices.failure())
+        run->stop();
 
     if (finished)
         job.finish();

@@ -25,6 +25,9 @@ public:
     // Whether records appeared, disappeared or were refiltered since the last
     // first(), so that a run under way has to start again.
     virtual bool changedSinceFirst() const { return false; }
+    // The run stops on the current record (complete or not): a source that
+    // reads ahead of its data set's own cursor brings the cursor there.
+    virtual void settle() {}
 };
 
 } // namespace platform

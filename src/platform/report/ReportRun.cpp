@@ -130,6 +130,14 @@ void ReportRun::printBand(int index, double top, bool blankData)
     }
 }
 
+void ReportRun::stop()
+{
+    if (m_state != State::Running)
+        return;
+    m_state = State::NotStarted;
+    m_source->settle();
+}
+
 bool ReportRun::step(std::chrono::milliseconds budget)
 {
     QElapsedTimer clock;

@@ -37,6 +37,9 @@ public:
     bool step(std::chrono::milliseconds budget);
 
     bool isComplete() const { return m_state == State::Complete; }
+    // Ends a run stopped on the way: the data source settles on the record
+    // reached. Nothing for a run complete or not started.
+    void stop();
     // The share of records done, 0 to 100.
     int progress() const;
     // Whether the data source changed under the run so that it started again
