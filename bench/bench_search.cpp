@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -93,6 +94,12 @@ void print(const char *name, double value, const char *unit)
     std::fflush(stdout);
 }
 
+void printCount(const char *name, long long value, const char *unit)
+{
+    std::printf("%s %lld %s\n", name, value, unit);
+    std::fflush(stdout);
+}
+
 // Types `text` into the focused field, one key per character.
 void type(const QString &text)
 {
@@ -111,13 +118,11 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     const QString dataPath = dir.filePath(QStringLiteral("abonix.xml"));
-    print("records", count, "records");
+    printCount("records", count, "records");
     print("generate_data_file", timed([&] { writeDirectory(dataPath, count); }), "ms");
 
     platform::MessageRecorder boxes; // the start-up finds no settings beside the program
     TZvonbukForm window;
-    const QString iniFile = window.iniFileName();
-    const bool iniExisted = QFile::exists(iniFile);
     print("open_data_file", timed([&] {
               window.Table1->setFileName(dataPath.toStdString());
               window.Table1->open();
@@ -167,7 +172,7 @@ int main(int argc, char **argv)
     print("search_label_click_all_max", labelAll.max(), "ms");
     print("search_label_click_two_fields_median", labelTwo.median(), "ms");
     print("search_label_click_two_fields_max", labelTwo.max(), "ms");
-    print("found_records", window.Table1->recordCount(), "records");
+    printCount("found_records", window.Table1->recordCount(), "records");
 
     // Instant search: a key release in a field with text locates the first
     // match; timed from the release to the repainted grid.
@@ -175,13 +180,16 @@ int main(int argc, char **argv)
         window.searchField(f)->clear();
     QTest::mouseClick(window.Label1, Qt::LeftButton);
     window.mmOptions_InstantSearch->setChecked(true);
+    // The surname of the last record, as the match that comes last.
+    window.Table1->last();
+    const std::string_view lastSurname = window.Table1->currentText(window.Table1->findField("Nsa_famili"));
     struct Locate {
         const char *name;
         QString text;
     };
     const Locate locates[] = {
         {"instant_search_release_early_match", QStringLiteral("КОВА")},
-        {"instant_search_release_late_match", QStringLiteral("ЯНЮРЯНЕНКО")},
+        {"instant_search_release_last_record", QString::fromUtf8(lastSurname.data(), qsizetype(lastSurname.size()))},
         {"instant_search_release_no_match", QStringLiteral("ЩЩЩ")},
     };
     for (const Locate &l : locates) {
@@ -214,8 +222,6 @@ int main(int argc, char **argv)
     if (boxes.count() > 0)
         std::fprintf(stderr, "message: %s\n", qPrintable(boxes.last().text));
     window.mmOptions_InstantSearch->setChecked(false);
-    window.hide();
-    if (!iniExisted)
-        QFile::remove(iniFile);
+    window.hide(); // not closed: the settings are not saved
     return boxes.count() > 0 ? 1 : 0;
 }

@@ -1,10 +1,10 @@
 #include "WindowFixture.h"
 
 #include "engine/DataSet.h"
+#include "platform/core/FilePaths.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QTest>
 
 namespace {
@@ -36,16 +36,17 @@ QString fieldValue(const DirectoryRecord &record, const QString &field)
 WindowFixture::WindowFixture(const QList<DirectoryRecord> &records, Table table, const QStringList &fields)
 {
     writeDataFile(dataPath(), records, fields);
-    m_window = std::make_unique<TZvonbukForm>();
-    // Closing the window saves the settings beside the test program; the
-    // fixture takes that file away again.
-    m_iniFile = m_window->iniFileName();
-    m_iniExisted = QFileInfo::exists(m_iniFile);
-    m_messages.clear();
+    // The program lives in the temporary folder; its settings name the data
+    // file, or none at all for a data set that stays closed.
+    platform::setProgramFilePathForTesting(m_dir.filePath(QStringLiteral("Abonix")));
     if (table == Table::Open) {
-        m_window->Table1->setFileName(dataPath().toStdString());
-        m_window->Table1->open();
+        QFile ini(m_dir.filePath(QStringLiteral("ABONIX.INI")));
+        if (!ini.open(QIODevice::WriteOnly)
+            || ini.write(QStringLiteral("[Data]\r\nTableName=%1\r\n").arg(dataPath()).toUtf8()) < 0)
+            qFatal("can't write the settings file");
     }
+    m_window = std::make_unique<TZvonbukForm>();
+    m_messages.clear(); // the start-up's error box when the data set stays closed
     m_window->show();
     m_window->activateWindow();
     if (!QTest::qWaitForWindowActive(m_window.get()))
@@ -55,8 +56,7 @@ WindowFixture::WindowFixture(const QList<DirectoryRecord> &records, Table table,
 WindowFixture::~WindowFixture()
 {
     m_window.reset();
-    if (!m_iniExisted && !m_iniFile.isEmpty())
-        QFile::remove(m_iniFile);
+    platform::setProgramFilePathForTesting({});
 }
 
 QString WindowFixture::dataPath() const
@@ -132,13 +132,16 @@ void WindowFixture::press(int qtKey, Qt::KeyboardModifiers modifiers)
 
 void WindowFixture::release(int qtKey, Qt::KeyboardModifiers modifiers)
 {
-    QTest::keyRelease(focus(), Qt::Key(qtKey), modifiers);
+    // A key that closed the window comes up nowhere.
+    if (QWidget *target = focus())
+        QTest::keyRelease(target, Qt::Key(qtKey), modifiers);
 }
 
 void WindowFixture::keyWithText(int qtKey, Qt::KeyboardModifiers modifiers, const QString &text)
 {
     QTest::sendKeyEvent(QTest::Press, focus(), Qt::Key(qtKey), text, modifiers);
-    QTest::sendKeyEvent(QTest::Release, focus(), Qt::Key(qtKey), text, modifiers);
+    if (QWidget *target = focus())
+        QTest::sendKeyEvent(QTest::Release, target, Qt::Key(qtKey), text, modifiers);
 }
 
 void WindowFixture::type(const QString &text)

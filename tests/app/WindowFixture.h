@@ -1,13 +1,11 @@
 #pragma once
 
-// The real main window over a small directory in a temporary folder: the data
-// file is written with the given records, the window is created, Table1 is
-// opened on that file, and the window is shown and active. While the fixture
-// lives, message boxes are answered by a recorder instead of being shown.
-//
-// The window reads its settings from beside the test program, where there are
-// none, so its start-up leaves Table1 closed; the fixture opens it by hand
-// (or leaves it closed when asked to) and forgets the start-up's error box.
+// The real main window over a small directory in a temporary folder: the
+// program's path is set into that folder, where its settings name a data file
+// written with the given records (or name none, so that Table1 stays closed),
+// the window is created through its ordinary start-up, shown and active.
+// While the fixture lives, message boxes are answered by a recorder instead
+// of being shown; the start-up's own boxes are forgotten.
 
 #include "telefon.h"
 
@@ -68,6 +66,4 @@ private:
     QTemporaryDir m_dir;
     platform::MessageRecorder m_messages;
     std::unique_ptr<TZvonbukForm> m_window;
-    QString m_iniFile;
-    bool m_iniExisted = false;
 };

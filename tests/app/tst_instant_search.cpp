@@ -33,6 +33,14 @@ QList<DirectoryRecord> directory()
     };
 }
 
+// The first row shown whole: at the end of the records the grid aligns the
+// last row with its bottom edge, and the row above the first may show in part.
+int firstWholeRow(const platform::DBGrid *grid)
+{
+    const int top = grid->rowAt(0);
+    return grid->rowViewportPosition(top) < 0 ? top + 1 : top;
+}
+
 void instantSearchOn(TZvonbukForm &w)
 {
     w.mmOptions_InstantSearch->setChecked(true);
@@ -137,12 +145,18 @@ void TestInstantSearch::upAndDownReleasesStayAndShiftReturns()
     QCOMPARE(f.currentRow(), 1);
 
     WindowFixture::key(Qt::Key_Down);
-    WindowFixture::key(Qt::Key_Down, Qt::ControlModifier);
+    WindowFixture::key(Qt::Key_Down);
     QCOMPARE(f.currentRow(), 3);
     WindowFixture::key(Qt::Key_Up);
     QCOMPARE(f.currentRow(), 2);
 
     WindowFixture::key(Qt::Key_Shift);
+    QCOMPARE(f.currentRow(), 1);
+
+    // Ctrl+Down moves; Ctrl coming up after Down returns to the first match.
+    WindowFixture::press(Qt::Key_Down, Qt::ControlModifier);
+    QCOMPARE(f.currentRow(), 2);
+    WindowFixture::release(Qt::Key_Down, Qt::ControlModifier);
     QCOMPARE(f.currentRow(), 1);
 
     // Any other key comes up the same way, Left inside the text too.
@@ -191,14 +205,17 @@ void TestInstantSearch::releaseCountsInTheFocusedField()
     // reaches the focused one.
     QTest::keyClick(w.Edit1_Famili, Qt::Key_Return);
     QCOMPARE(f.focus(), w.Edit2_Initsi);
-    QCOMPARE(w.Label2->text(), QStringLiteral("Найдено 10 записей"));
+    QCOMPARE(w.Label2->text(), QStringLiteral("Найдено 2 записи"));
+    QCOMPARE(f.column("Nsa_famili"), (QStringList{"ИВАНОВ", "ИВАНИДЗЕВ"}));
     QCOMPARE(f.currentRow(), 0);
 
-    // Backspace in an empty field comes up in the previous one, which locates.
+    // Backspace in an empty field comes up in the previous one, which locates
+    // by its own text and doesn't search.
+    w.Table1->next();
     w.Label2->clear();
     WindowFixture::key(Qt::Key_Backspace);
     QCOMPARE(f.focus(), w.Edit1_Famili);
-    QCOMPARE(f.currentRow(), 2);
+    QCOMPARE(f.currentRow(), 0);
     QCOMPARE(w.Label2->text(), QString());
 }
 
@@ -228,7 +245,7 @@ void TestInstantSearch::locatedRecordStandsInTheMiddleRow()
         w.Edit1_Famili->clear();
         WindowFixture::type(QString::fromUtf8(c.typed));
         QCOMPARE(f.currentRow(), c.row);
-        QCOMPARE(w.DBGrid1->topRow(), c.top);
+        QCOMPARE(firstWholeRow(w.DBGrid1), c.top);
     }
 }
 

@@ -12,7 +12,10 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 namespace {
@@ -63,6 +66,7 @@ private slots:
     void clickOnLabel1SearchesAndKeepsFlags();
     void clickElsewhereInTheWindowLeavesTheField();
     void anotherWindowDoesNotLeaveTheField();
+    void openingTheMenuDoesNotLeaveTheField();
     void pendingEditEndsFirst();
 
     void closedDataSet();
@@ -311,6 +315,25 @@ void TestSearch::anotherWindowDoesNotLeaveTheField()
     QCOMPARE(w.Label2->text(), QStringLiteral("Найдена 1 запись"));
 }
 
+void TestSearch::openingTheMenuDoesNotLeaveTheField()
+{
+    WindowFixture f(threeRecords());
+    TZvonbukForm &w = f.window();
+    WindowFixture::type(QStringLiteral("ПЕТ"));
+
+    w.MainMenu1->setActiveAction(w.mmOptions->menuAction());
+    QTRY_VERIFY(w.mmOptions->isVisible());
+    QCOMPARE(w.Label2->text(), helpLine);
+    w.mmOptions->close();
+    w.MainMenu1->setActiveAction(nullptr);
+    QTRY_COMPARE(f.focus(), w.Edit1_Famili);
+
+    QCOMPARE(w.Label2->text(), helpLine);
+    QVERIFY(w.Edit1_Famili->isModified());
+    QCOMPARE(w.Edit1_Famili->text(), QStringLiteral("ПЕТ"));
+    QVERIFY(!w.Edit1_Famili->hasSelectedText()); // coming back selects nothing
+}
+
 void TestSearch::pendingEditEndsFirst()
 {
     WindowFixture f(threeRecords());
@@ -417,6 +440,15 @@ void TestSearch::typedAndPastedLettersBecomeUpperCase()
     WindowFixture::key(Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(field->text(), QStringLiteral("УЛ. ЛЕНИНАМИXРА ЁЖ"));
     QCOMPARE(field->cursorPosition(), 10);
+    QVERIFY(field->isModified());
+
+    // Text committed by an input method.
+    field->clear();
+    field->setModified(false);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("ёлка"));
+    QCoreApplication::sendEvent(field, &commit);
+    QCOMPARE(field->text(), QStringLiteral("ЁЛКА"));
     QVERIFY(field->isModified());
 }
 

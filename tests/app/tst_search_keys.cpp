@@ -6,6 +6,8 @@
 #include "engine/DataSet.h"
 #include "platform/controls/ClickLabel.h"
 #include "platform/controls/Edit.h"
+#include "platform/controls/VirtualKeys.h"
+#include "platform/core/FilePaths.h"
 #include "platform/grid/DBGrid.h"
 
 #include <QAction>
@@ -24,8 +26,8 @@ QList<DirectoryRecord> threeRecords()
     };
 }
 
-// Counts the key-downs that the window's handler left to the field, by
-// wrapping the handler of every search field.
+// Counts the Up and Down key-downs that the window's handler left to the
+// field, by wrapping the handler of every search field.
 class PassedKeys {
 public:
     explicit PassedKeys(TZvonbukForm &w)
@@ -34,8 +36,9 @@ public:
             platform::Edit *field = w.searchField(i);
             field->onKeyDown = [this, handler = field->onKeyDown](platform::Edit *sender, quint16 &key,
                                                                   Qt::KeyboardModifiers shift) {
+                const bool upOrDown = key == platform::vk::Up || key == platform::vk::Down;
                 handler(sender, key, shift);
-                if (key != 0)
+                if (upOrDown && key != 0)
                     ++count;
             };
         }
@@ -279,7 +282,8 @@ void TestSearchKeys::upAndDownByTheFlags()
 void TestSearchKeys::upAndDownPassOnWithoutRecords()
 {
     {
-        // A single record: Down is taken once, moves nothing and sets the end flag.
+        // A single record: Down is taken once, moves nothing and sets the end
+        // flag; its move cleared the beginning flag, so Up is taken once too.
         WindowFixture f(threeRecords());
         TZvonbukForm &w = f.window();
         PassedKeys spy(w);
@@ -290,6 +294,10 @@ void TestSearchKeys::upAndDownPassOnWithoutRecords()
         QCOMPARE(spy.count, 0);
         QVERIFY(w.Table1->eof());
         WindowFixture::key(Qt::Key_Down);
+        QCOMPARE(spy.count, 1);
+        WindowFixture::key(Qt::Key_Up);
+        QCOMPARE(spy.count, 1);
+        QVERIFY(w.Table1->bof());
         WindowFixture::key(Qt::Key_Up);
         QCOMPARE(spy.count, 2);
         QCOMPARE(f.currentRow(), 0);
@@ -362,7 +370,11 @@ void TestSearchKeys::escapeClosesTheWindow()
     fillFields(w);
     w.mmView_Mode_Edit->setChecked(editMode);
     w.Edit4_Home->setFocus(Qt::TabFocusReason);
-    QFile::remove(w.iniFileName());
+    const auto savedSettings = [&] {
+        QFile file(platform::resolvePathIgnoringCase(w.iniFileName()));
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("InstantSearch=");
+    };
+    QVERIFY(!savedSettings());
 
     if (text.isEmpty())
         WindowFixture::key(key, modifiers);
@@ -370,7 +382,7 @@ void TestSearchKeys::escapeClosesTheWindow()
         WindowFixture::keyWithText(key, modifiers, text);
 
     QVERIFY(!w.isVisible());
-    QVERIFY(QFile::exists(w.iniFileName())); // the close handler saved the settings
+    QVERIFY(savedSettings()); // the close handler saved the settings
     QCOMPARE(f.messages().count(), 0);
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/core/MessageService.h"
 #include "platform/core/TerminationSignals.h"
+#include "platform/help/HelpEngine.h"
 
 #include <QSessionManager>
 
@@ -38,8 +39,9 @@ Application *Application::instance()
 
 void Application::setTitle(const QString &title)
 {
+    // Not made the application's display name: the desktop would add that to
+    // the title of every other window ("Warning — Звонбук").
     m_title = title;
-    setApplicationDisplayName(title);
 }
 
 QString Application::title() const
@@ -50,22 +52,35 @@ QString Application::title() const
 bool Application::helpCommand(int command, quintptr data)
 {
     Q_UNUSED(data);
-    if (command != HELP_FINDER)
+    if (command != HELP_FINDER || m_helpFile.isEmpty())
         return false;
-    return false;
+    return HelpEngine::showTopics(m_helpFile);
 }
 
 void Application::terminate()
 {
     m_terminated = true;
+    if (m_quitPosted)
+        return;
+    m_quitPosted = true;
     // Posted, so that what is already queued is handled first. exit() ends
-    // the loops without the window closing that quit() would start.
-    QMetaObject::invokeMethod(this, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    // every running loop without the window closing that quit() would start.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_quitPosted = false;
+            QCoreApplication::exit(0);
+        },
+        Qt::QueuedConnection);
 }
 
 int Application::run()
 {
-    return exec();
+    // Told to end while no loop ran, and the request already taken by a
+    // nested loop (a message box): there is nothing left to run.
+    const int result = (m_terminated && !m_quitPosted) ? 0 : exec();
+    m_terminated = false;
+    return result;
 }
 
 void Application::showException(const std::exception &failure)

@@ -22,7 +22,8 @@ public:
 
     static Application *instance();
 
-    // The caption of the default error box; also the desktop's name for the program.
+    // The caption of the default error box; the program's name where windows
+    // need one. The main window carries the same text as its title.
     void setTitle(const QString &title);
     QString title() const;
 
@@ -37,9 +38,11 @@ public:
     // No window is closed. Also the answer to the session ending and to
     // SIGTERM, SIGINT and SIGHUP.
     void terminate();
+    // Whether the program was told to end; cleared when run() returns.
     bool terminated() const { return m_terminated; }
 
-    // Runs the message loop until terminate() or the last window closes.
+    // Runs the message loop until terminate() or the last window closes;
+    // returns at once when the program was told to end already.
     int run();
 
     // Shows the failure's message in the default error box.
@@ -58,6 +61,7 @@ private:
     QString m_title;
     QString m_helpFile;
     bool m_terminated = false;
+    bool m_quitPosted = false;
     TerminationSignals *m_signals = nullptr;
 };
 

@@ -2,11 +2,13 @@
 
 #include "engine/DataSet.h"
 #include "platform/controls/ExceptionGuard.h"
+#include "platform/grid/CellDelegate.h"
 #include "platform/grid/DataSetModel.h"
 #include "platform/grid/DataSource.h"
 #include "platform/grid/GridHeaders.h"
 
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -20,10 +22,14 @@ DBGrid::DBGrid(QWidget *parent)
     , m_model(new DataSetModel(this))
     , m_titles(new TitleHeader(this))
     , m_indicator(new IndicatorHeader(this))
+    , m_delegate(new CellDelegate(this))
 {
     setHorizontalHeader(m_titles);
     setVerticalHeader(m_indicator);
     setModel(m_model);
+    setItemDelegate(m_delegate);
+    // The delegate draws the lines that the options ask for.
+    setShowGrid(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -37,6 +43,7 @@ DBGrid::DBGrid(QWidget *parent)
     connect(m_model, &DataSetModel::currentRowChanged, this, &DBGrid::followDataSet);
     connect(m_model, &DataSetModel::stateChanged, m_indicator->viewport(), qOverload<>(&QWidget::update));
     connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::applyDefaultWidths);
+    connect(m_model, &DataSetModel::stateChanged, this, &DBGrid::updateEditTriggers);
     setOptions(ViewModeOptions);
 }
 
@@ -51,8 +58,10 @@ void DBGrid::setDataSource(DataSource *source)
         m_model->setDataSet(dataSet);
         followDataSet(dataSet ? dataSet->currentRow() : -1);
     };
-    if (m_source)
+    if (m_source) {
         connect(m_source, &DataSource::dataSetChanged, this, bind);
+        connect(m_source, &DataSource::autoEditChanged, this, &DBGrid::updateEditTriggers);
+    }
     bind();
 }
 
@@ -109,9 +118,7 @@ void DBGrid::applyDefaultWidths()
 int DBGrid::defaultWidth(int index) const
 {
     const GridColumn &c = column(index);
-    const engine::DataSet *dataSet = m_model->dataSet();
-    const int field = m_model->fieldOf(index);
-    const int chars = dataSet && field >= 0 ? dataSet->field(field).width : 0;
+    const int chars = fieldWidth(index);
     const int cells = QFontMetrics(c.font.toFont()).horizontalAdvance(QLatin1Char('0')) * chars + 4;
     const int title = QFontMetrics(c.titleFont.toFont()).horizontalAdvance(c.title) + 4;
     return std::max(cells, title);
@@ -122,17 +129,18 @@ void DBGrid::setOptions(Options options)
     if (options == m_options)
         return;
     m_options = options;
+    // An editor that may no longer be open closes, keeping its text in the record.
+    if (!hasOption(dgEditing) || hasOption(dgRowSelect))
+        closeCellEditor(true);
     horizontalHeader()->setVisible(hasOption(dgTitles));
     verticalHeader()->setVisible(hasOption(dgIndicator));
     horizontalHeader()->setSectionsMovable(hasOption(dgColumnResize));
     horizontalHeader()->setSectionResizeMode(hasOption(dgColumnResize) ? QHeaderView::Interactive
                                                                       : QHeaderView::Fixed);
-    setShowGrid(hasOption(dgColLines) || hasOption(dgRowLines));
     setTabKeyNavigation(hasOption(dgTabs));
     setSelectionBehavior(hasOption(dgRowSelect) ? SelectRows : SelectItems);
     setSelectionMode(hasOption(dgMultiSelect) ? ExtendedSelection : SingleSelection);
-    setEditTriggers(hasOption(dgEditing) ? (DoubleClicked | SelectedClicked | EditKeyPressed | AnyKeyPressed)
-                                         : NoEditTriggers);
+    updateEditTriggers();
 
     // The highlight stays visible while the grid has no focus, or vanishes.
     QPalette p = palette();
@@ -150,6 +158,32 @@ void DBGrid::setOptions(Options options)
         selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect
                                               | (hasOption(dgRowSelect) ? QItemSelectionModel::Rows
                                                                         : QItemSelectionModel::NoUpdate));
+    viewport()->update();
+}
+
+// A click on the current cell (or a double click) opens the editor when it may
+// open; the keys that open it are the grid's own (keyPressEvent).
+void DBGrid::updateEditTriggers()
+{
+    const EditTriggers triggers = hasOption(dgEditing) && !hasOption(dgRowSelect)
+        ? EditTriggers(SelectedClicked | DoubleClicked)
+        : EditTriggers(NoEditTriggers);
+    if (editTriggers() != triggers)
+        setEditTriggers(triggers);
+}
+
+QColor DBGrid::gridLineColor() const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    return QColor(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+}
+
+int DBGrid::fieldWidth(int column) const
+{
+    const engine::DataSet *dataSet = m_model->dataSet();
+    const int field = m_model->fieldOf(column);
+    return dataSet && field >= 0 && field < dataSet->fieldCount() ? dataSet->field(field).width : 0;
 }
 
 int DBGrid::visibleRowCount() const

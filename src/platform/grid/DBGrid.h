@@ -3,16 +3,32 @@
 // The data grid: the rows of a data source's data set, one column per
 // GridColumn, an indicator column at the left, and the current row always the
 // data set's current record, in both directions.
+//
+// Its option set decides what the user can do. With dgEditing on and
+// dgRowSelect off a cell editor opens on the current cell (typing, Backspace,
+// F2, Enter, a click on the current cell) when the data source may start
+// editing (automatic editing on) or the record is being edited already; the
+// first change puts the record into editing, and Enter, a move or the focus
+// leaving writes the text into the record. dgEditing also lets Insert insert
+// a record and Down, or Tab past the last cell, on the last record append one.
+// Ctrl+Delete deletes in every option set, after a confirmation with
+// dgConfirmDelete. Escape drops the typed text, then cancels the record's
+// editing or insertion. With dgRowSelect Left and Right move by record.
+// dgAlwaysShowEditor and dgCancelOnExit are carried but not acted on: the
+// editor opens only when asked for, and a new record left unchanged stays
+// when the grid loses the focus.
 
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridOptions.h"
 
 #include <QTableView>
 
+class QLineEdit;
+
 namespace platform {
 
 class DataSource;
-namespace grid { class DataSetModel; class IndicatorHeader; class TitleHeader; }
+namespace grid { class CellDelegate; class DataSetModel; class IndicatorHeader; class TitleHeader; }
 
 class DBGrid : public QTableView {
     Q_OBJECT
@@ -45,10 +61,48 @@ public:
     // The first data row shown.
     int topRow() const;
 
+    grid::IndicatorHeader *indicator() const { return m_indicator; }
+    // The open cell editor, nullptr when none is open.
+    QLineEdit *cellEditor() const;
+    // Whether a cell editor may open on the current cell now.
+    bool canEditCell() const;
+    // The width in characters of the field shown in a column, 0 when unknown.
+    int fieldWidth(int column) const;
+    QColor gridLineColor() const;
+
+    using QTableView::edit;
+
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    friend class grid::CellDelegate;
+
+    enum class Caret { SelectAll, AtEnd };
+
+    // The cell editor's keys that belong to the grid; returns whether the
+    // key was taken.
+    bool editorKeyPress(QLineEdit *editor, QKeyEvent *event);
+    // The user's first change in the cell editor.
+    void cellTextEdited();
+    bool openCellEditor(Caret caret);
+    // Closes an open cell editor, first writing a changed text into the record
+    // when `keepText`.
+    void closeCellEditor(bool keepText);
+    bool startsEditing(const QKeyEvent *event) const;
+    void updateEditTriggers();
+
+    // Record moves and record commands of the keyboard.
+    bool nextRow();
+    bool priorRow();
+    void tabMove(bool forward);
+    void setCurrentColumn(int column);
+    void insertRecord();
+    void deleteRecord();
+    void cancelRecord();
+
     void followDataSet(int row);
     void applyDefaultWidths();
     int defaultWidth(int column) const;
@@ -57,6 +111,7 @@ private:
     grid::DataSetModel *m_model = nullptr;
     grid::TitleHeader *m_titles = nullptr;
     grid::IndicatorHeader *m_indicator = nullptr;
+    grid::CellDelegate *m_delegate = nullptr;
     grid::Options m_options = 0;
     QList<int> m_defaultWidths; // the default width last given to each column
     bool m_following = false;

@@ -44,6 +44,17 @@ QSize IndicatorHeader::sizeHint() const
     return {Width, QHeaderView::sizeHint().height()};
 }
 
+IndicatorHeader::Mark IndicatorHeader::mark(int row) const
+{
+    if (!m_dataSet || row < 0 || row != m_dataSet->currentRow())
+        return Mark::None;
+    switch (m_dataSet->state()) {
+    case engine::DataSetState::Edit: return Mark::Edit;
+    case engine::DataSetState::Insert: return Mark::Insert;
+    default: return Mark::Browse;
+    }
+}
+
 void IndicatorHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
 {
     painter->save();
@@ -51,35 +62,35 @@ void IndicatorHeader::paintSection(QPainter *painter, const QRect &rect, int log
     painter->setPen(palette().dark().color());
     painter->drawLine(rect.topRight(), rect.bottomRight());
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
-    if (m_dataSet && logicalIndex == m_dataSet->currentRow()) {
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(Qt::black);
-        painter->setBrush(Qt::black);
-        const QPointF c = QRectF(rect).center();
-        switch (m_dataSet->state()) {
-        case engine::DataSetState::Edit:
-            painter->drawLine(QPointF(c.x(), c.y() - 4), QPointF(c.x(), c.y() + 4));
-            painter->drawLine(QPointF(c.x() - 2, c.y() - 4), QPointF(c.x() + 2, c.y() - 4));
-            painter->drawLine(QPointF(c.x() - 2, c.y() + 4), QPointF(c.x() + 2, c.y() + 4));
-            break;
-        case engine::DataSetState::Insert: {
-            QFont f = painter->font();
-            f.setPixelSize(12);
-            f.setBold(true);
-            painter->setFont(f);
-            painter->drawText(rect, Qt::AlignCenter, QStringLiteral("*"));
-            break;
-        }
-        default: {
-            QPainterPath arrow;
-            arrow.moveTo(c.x() - 2, c.y() - 4);
-            arrow.lineTo(c.x() + 2.5, c.y());
-            arrow.lineTo(c.x() - 2, c.y() + 4);
-            arrow.closeSubpath();
-            painter->drawPath(arrow);
-            break;
-        }
-        }
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::black);
+    painter->setBrush(Qt::black);
+    const QPointF c = QRectF(rect).center();
+    switch (mark(logicalIndex)) {
+    case Mark::None:
+        break;
+    case Mark::Edit:
+        painter->drawLine(QPointF(c.x(), c.y() - 4), QPointF(c.x(), c.y() + 4));
+        painter->drawLine(QPointF(c.x() - 2, c.y() - 4), QPointF(c.x() + 2, c.y() - 4));
+        painter->drawLine(QPointF(c.x() - 2, c.y() + 4), QPointF(c.x() + 2, c.y() + 4));
+        break;
+    case Mark::Insert: {
+        QFont f = painter->font();
+        f.setPixelSize(12);
+        f.setBold(true);
+        painter->setFont(f);
+        painter->drawText(rect, Qt::AlignCenter, QStringLiteral("*"));
+        break;
+    }
+    case Mark::Browse: {
+        QPainterPath arrow;
+        arrow.moveTo(c.x() - 2, c.y() - 4);
+        arrow.lineTo(c.x() + 2.5, c.y());
+        arrow.lineTo(c.x() - 2, c.y() + 4);
+        arrow.closeSubpath();
+        painter->drawPath(arrow);
+        break;
+    }
     }
     painter->restore();
 }

@@ -24,8 +24,13 @@ class IndicatorHeader : public QHeaderView {
 public:
     static constexpr int Width = 11;
 
+    // What the indicator shows beside a row: nothing, or the current record
+    // browsed (an arrow), being edited (an I-beam) or being inserted (a star).
+    enum class Mark { None, Browse, Edit, Insert };
+
     explicit IndicatorHeader(QWidget *parent = nullptr);
     void setDataSet(const engine::DataSet *dataSet) { m_dataSet = dataSet; }
+    Mark mark(int row) const;
 
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;

@@ -4,6 +4,7 @@
 #include "engine/DataSetError.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -51,9 +52,10 @@ private slots:
     void failureInKeyHandlerShowsErrorBox();
     void failureInSlotShowsBoxAndLoopGoesOn();
     void showExceptionForCreateHandler();
-    void titleIsDisplayName();
+    void titleAndHelpFile();
     void terminateEndsLoopWithoutClosingWindows();
     void terminateBeforeRunEndsLoopAtOnce();
+    void terminateTakenByNestedLoopBeforeRun();
     void terminationSignalEndsLoopWithoutClosingWindows_data();
     void terminationSignalEndsLoopWithoutClosingWindows();
     void lastChanceReportBox();
@@ -134,11 +136,12 @@ void TestApplication::showExceptionForCreateHandler()
     QCOMPARE(recorder.last().icon, MsgIcon::Error);
 }
 
-void TestApplication::titleIsDisplayName()
+void TestApplication::titleAndHelpFile()
 {
     auto *app = Application::instance();
     QCOMPARE(app->title(), QString("Звонбук"));
-    QCOMPARE(QGuiApplication::applicationDisplayName(), QString("Звонбук"));
+    // Other windows keep their captions as given ("Warning", not "Warning — Звонбук").
+    QVERIFY(QGuiApplication::applicationDisplayName() != QString("Звонбук"));
     app->setHelpFile("Abonix.hlp");
     QCOMPARE(app->helpFile(), QString("Abonix.hlp"));
 }
@@ -149,9 +152,18 @@ void TestApplication::terminateEndsLoopWithoutClosingWindows()
     CountingWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTimer::singleShot(0, app, [app] { app->terminate(); });
+    bool terminatedAfterCall = false;
+    bool loopRanOn = false;
+    QTimer::singleShot(0, app, [&] {
+        app->terminate();
+        terminatedAfterCall = app->terminated();
+    });
+    // Queued before the request: handled before the loop ends.
+    QTimer::singleShot(0, app, [&] { loopRanOn = true; });
     QCOMPARE(app->run(), 0);
-    QVERIFY(app->terminated());
+    QVERIFY(terminatedAfterCall);
+    QVERIFY(loopRanOn);
+    QVERIFY(!app->terminated());
     QVERIFY(window.isVisible());
     QCOMPARE(window.closeEvents, 0);
 }
@@ -163,6 +175,30 @@ void TestApplication::terminateBeforeRunEndsLoopAtOnce()
     window.show();
     app->terminate();
     QCOMPARE(app->run(), 0);
+    QVERIFY(window.isVisible());
+    QCOMPARE(window.closeEvents, 0);
+}
+
+void TestApplication::terminateTakenByNestedLoopBeforeRun()
+{
+    // Told to end while a message box of the start-up runs its own loop:
+    // that loop ends, and so does the main loop at once.
+    auto *app = Application::instance();
+    CountingWindow window;
+    window.show();
+    app->terminate();
+    QEventLoop nested;
+    QCOMPARE(nested.exec(), 0);
+    bool loopRan = false;
+    QTimer guard; // ends the loop should it run after all
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, app, [&] {
+        loopRan = true;
+        app->terminate();
+    });
+    guard.start(0);
+    QCOMPARE(app->run(), 0);
+    QVERIFY(!loopRan);
     QVERIFY(window.isVisible());
     QCOMPARE(window.closeEvents, 0);
 }
@@ -182,8 +218,14 @@ void TestApplication::terminationSignalEndsLoopWithoutClosingWindows()
     CountingWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTimer::singleShot(0, app, [signalNumber] { std::raise(signalNumber); });
+    QVERIFY(!app->terminated());
+    bool raised = false;
+    QTimer::singleShot(0, app, [&] {
+        raised = true;
+        std::raise(signalNumber);
+    });
     QCOMPARE(app->run(), 0);
+    QVERIFY(raised);
     QVERIFY(window.isVisible());
     QCOMPARE(window.closeEvents, 0);
 }
@@ -208,7 +250,11 @@ int main(int argc, char **argv)
 {
     Application app(argc, argv);
     TestApplication test;
-    return QTest::qExec(&test, argc, argv);
+    // QtTest would take SIGTERM and SIGHUP for its crash report; here they
+    // must reach the application's own handlers.
+    QStringList args = QCoreApplication::arguments();
+    args.insert(1, QStringLiteral("-nocrashhandler"));
+    return QTest::qExec(&test, args);
 }
 
 #include "tst_Application.moc"

@@ -1,0 +1,571 @@
+// View and edit modes on the real main window: what each switch sets, the
+// focus it moves, and editing the directory in the grid down to the data file.
+#include "AppTestMain.h"
+#include "WindowFixture.h"
+
+#include "engine/DataSet.h"
+#include "platform/controls/ClickLabel.h"
+#include "platform/controls/Edit.h"
+#include "platform/grid/DBGrid.h"
+#include "platform/grid/DataSource.h"
+#include "platform/grid/GridHeaders.h"
+#include "support/DataFile.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using platform::MessageService;
+using engine::DataSetState;
+
+namespace {
+
+const QString ViewCaption = QStringLiteral("          ПОИСК          ");
+const QString EditCaption = QStringLiteral("      РЕДАКТИРОВАНИЕ     ");
+
+const QColor clBlack(0, 0, 0);
+const QColor clGreen(0, 128, 0);
+const QColor clPurple(128, 0, 128);
+const QColor clBlue(0, 0, 255);
+const QColor clYellow(255, 255, 0);
+const QColor clAqua(0, 255, 255);
+const QColor clWhite(255, 255, 255);
+
+const QList<DirectoryRecord> Records = {
+    {"ИВАНОВ", "И.И.", "ЛЕНИНА", "1", "2", "1234567", ""},
+    {"ПЕТРОВ", "П.П.", "МИРА", "3", "4", "7654321", "заметка"},
+    {"СИДОРОВ", "С.С.", "ГАГАРИНА", "5", "6", "1112233", ""},
+};
+
+void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    WindowFixture::key(key, mods);
+}
+
+void type(const QString &text)
+{
+    WindowFixture::type(text);
+}
+
+int helpContext(const QWidget *control)
+{
+    if (const auto *field = qobject_cast<const platform::Edit *>(control))
+        return field->helpContext();
+    return control->property("helpContext").toInt();
+}
+
+// The famili field of every record of a data file, read back by a data set of its own.
+QStringList surnamesIn(const QString &path, bool *required = nullptr)
+{
+    engine::DataSet data("Check");
+    data.setFileName(path.toStdString());
+    data.open();
+    const int field = data.fieldIndex("Nsa_famili");
+    if (required)
+        *required = data.field(field).required;
+    QStringList result;
+    for (int row = 0; row < data.rowCount(); ++row)
+        result << QString::fromStdString(std::string(data.text(row, field)));
+    return result;
+}
+
+} // namespace
+
+class TestModes : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void startsInViewModeWithoutHelpContexts();
+    void settingsPerMode_data();
+    void settingsPerMode();
+    void reapplyingTheModeMovesOnlyTheFocus();
+    void focusMoveComesLastAndRunsTheFieldsExit_data();
+    void focusMoveComesLastAndRunsTheFieldsExit();
+    void closedTableStillSwitches();
+
+    void editedCellIsPostedByMovingAway();
+    void insertAppendAndCancel();
+    void newRecordSurvivesSwitchToViewAndEscapeCancelsIt();
+    void viewModeAddsNoRecordAndOpensNoEditor();
+    void ctrlDeleteInBothModes_data();
+    void ctrlDeleteInBothModes();
+    void requiredFieldKeepsTheRecordPending();
+    void switchToViewClosesEditorKeepingText();
+    void dataFileHoldsPostedChangesOnly();
+    void menuShortcutsReachTheMenuFromTheCellEditor_data();
+    void menuShortcutsReachTheMenuFromTheCellEditor();
+
+private:
+    bool start(bool familiRequired = false);
+    void switchTo(const QString &step);
+    void verifyMode(bool edit);
+
+    std::unique_ptr<WindowFixture> m_fixture;
+    TZvonbukForm *m_form = nullptr;
+    platform::MessageRecorder *m_boxes = nullptr;
+    QString m_dataPath;
+};
+
+void TestModes::cleanup()
+{
+    m_fixture.reset();
+    m_form = nullptr;
+    m_boxes = nullptr;
+}
+
+// The window over a data file of three records, shown and active, the focus
+// in Edit1_Famili. With `familiRequired` the data file declares the surname
+// as a field that must have a value.
+bool TestModes::start(bool familiRequired)
+{
+    m_fixture = std::make_unique<WindowFixture>(Records, familiRequired ? WindowFixture::Table::Closed
+                                                                         : WindowFixture::Table::Open);
+    m_form = &m_fixture->window();
+    m_boxes = &m_fixture->messages();
+    m_dataPath = m_fixture->dataPath();
+    if (familiRequired) {
+        QList<QStringList> rows;
+        for (const DirectoryRecord &r : Records)
+            rows.append({r.famili, r.initsi, r.street, r.home, r.room, r.tele, r.prim});
+        if (!testsupport::writeDataFile(m_dataPath, testsupport::directoryFields(true), rows))
+            return false;
+        m_form->Table1->setFileName(m_dataPath.toStdString());
+        m_form->Table1->open();
+    }
+    return m_form->isActiveWindow() && m_form->Edit1_Famili->hasFocus();
+}
+
+// "view" and "edit" choose the menu items; "F9" is the key.
+void TestModes::switchTo(const QString &step)
+{
+    if (step == "view")
+        m_form->mmView_Mode_View->trigger();
+    else if (step == "edit")
+        m_form->mmView_Mode_Edit->trigger();
+    else
+        press(Qt::Key_F9);
+}
+
+void TestModes::verifyMode(bool edit)
+{
+    TZvonbukForm &f = *m_form;
+    QCOMPARE(f.Label1->text(), edit ? EditCaption : ViewCaption);
+    QCOMPARE(f.Label1->text().size(), 25);
+    for (const QWidget *control : std::initializer_list<const QWidget *>{
+             f.Panel1, f.Edit1_Famili, f.Edit2_Initsi, f.Edit3_Street, f.Edit4_Home, f.Edit5_Room, f.Edit6_Tele,
+             f.Edit7_Prim})
+        QCOMPARE(helpContext(control), edit ? 2 : 1);
+    QCOMPARE(f.DataSource1->autoEdit(), edit);
+    QCOMPARE(f.DBGrid1->options(), edit ? 1789u : 2044u);
+
+    const QColor windowText = QGuiApplication::palette().color(QPalette::WindowText);
+    const std::tuple<int, QColor, QColor> colours[] = {
+        {0, edit ? clAqua : clPurple, edit ? clBlack : clYellow},
+        {1, edit ? clAqua : clPurple, edit ? clBlack : clYellow},
+        {2, clAqua, clBlack},
+        {3, clAqua, windowText},
+        {4, clAqua, windowText},
+        {5, edit ? clAqua : clGreen, edit ? clBlack : clWhite},
+        {6, edit ? clAqua : clBlue, edit ? clBlack : clAqua},
+    };
+    for (const auto &[column, color, fontColor] : colours) {
+        QCOMPARE(f.DBGrid1->column(column).color, color);
+        QCOMPARE(f.DBGrid1->column(column).font.color, fontColor);
+    }
+    // Titles keep their look.
+    QCOMPARE(f.DBGrid1->column(0).titleColor, clBlack);
+    QCOMPARE(f.DBGrid1->column(0).titleFont.color, clWhite);
+
+    QAction *current = edit ? f.mmView_Mode_Edit : f.mmView_Mode_View;
+    QAction *other = edit ? f.mmView_Mode_View : f.mmView_Mode_Edit;
+    QVERIFY(current->isChecked());
+    QVERIFY(!other->isChecked());
+    QVERIFY(current->font().bold());
+    QVERIFY(!other->font().bold());
+    QVERIFY(current->shortcut().isEmpty());
+    QCOMPARE(other->shortcut(), QKeySequence(Qt::Key_F9));
+    QCOMPARE(other->shortcutContext(), Qt::ApplicationShortcut);
+
+    QWidget *focus = edit ? static_cast<QWidget *>(f.DBGrid1) : f.Edit1_Famili;
+    QCOMPARE(QApplication::focusWidget(), focus);
+}
+
+void TestModes::startsInViewModeWithoutHelpContexts()
+{
+    QVERIFY(start());
+    TZvonbukForm &f = *m_form;
+    QCOMPARE(f.Label1->text(), ViewCaption);
+    for (const QWidget *control : std::initializer_list<const QWidget *>{f.Panel1, f.Edit1_Famili, f.Edit7_Prim})
+        QCOMPARE(helpContext(control), 0);
+    QVERIFY(!f.DataSource1->autoEdit());
+    QCOMPARE(f.DBGrid1->options(), 2044u);
+    QVERIFY(f.mmView_Mode_View->isChecked());
+    QVERIFY(f.mmView_Mode_View->font().bold());
+    QCOMPARE(f.mmView_Mode_Edit->shortcut(), QKeySequence(Qt::Key_F9));
+    QCOMPARE(f.DBGrid1->column(0).color, clPurple);
+    // A switch to view mode now sets the help contexts and changes nothing visible.
+    switchTo("view");
+    verifyMode(false);
+}
+
+void TestModes::settingsPerMode_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("edit");
+    QTest::newRow("view item") << QStringList{"view"} << false;
+    QTest::newRow("edit item") << QStringList{"edit"} << true;
+    QTest::newRow("F9") << QStringList{"F9"} << true;
+    QTest::newRow("F9 twice") << QStringList{"F9", "F9"} << false;
+    QTest::newRow("F9 three times") << QStringList{"F9", "F9", "F9"} << true;
+    QTest::newRow("edit, then view item") << QStringList{"edit", "view"} << false;
+    QTest::newRow("edit item twice") << QStringList{"edit", "edit"} << true;
+    QTest::newRow("edit item, F9 from the grid") << QStringList{"edit", "F9"} << false;
+}
+
+void TestModes::settingsPerMode()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(bool, edit);
+    QVERIFY(start());
+    for (const QString &step : steps)
+        switchTo(step);
+    verifyMode(edit);
+    // Nothing of the data set moved.
+    QCOMPARE(m_form->Table1->currentRow(), 0);
+    QCOMPARE(m_form->Table1->state(), DataSetState::Browse);
+    QVERIFY(!m_form->Table1->filtered());
+}
+
+void TestModes::reapplyingTheModeMovesOnlyTheFocus()
+{
+    QVERIFY(start());
+    TZvonbukForm &f = *m_form;
+    switchTo("edit");
+    f.Edit3_Street->setFocus(Qt::OtherFocusReason);
+    QSignalSpy viewItem(f.mmView_Mode_View, &QAction::changed);
+    QSignalSpy editItem(f.mmView_Mode_Edit, &QAction::changed);
+    QSignalSpy autoEdit(f.DataSource1, &platform::DataSource::autoEditChanged);
+    const QPalette gridPalette = f.DBGrid1->palette();
+    switchTo("edit");
+    QCOMPARE(viewItem.size(), 0);
+    QCOMPARE(editItem.size(), 0);
+    QCOMPARE(autoEdit.size(), 0);
+    QVERIFY(f.DBGrid1->palette().isCopyOf(gridPalette));
+    verifyMode(true);
+
+    // Right after start-up the view items are as the view mode sets them.
+    cleanup();
+    QVERIFY(start());
+    QSignalSpy viewItem2(m_form->mmView_Mode_View, &QAction::changed);
+    QSignalSpy editItem2(m_form->mmView_Mode_Edit, &QAction::changed);
+    switchTo("view");
+    QCOMPARE(viewItem2.size(), 0);
+    QCOMPARE(editItem2.size(), 0);
+}
+
+void TestModes::focusMoveComesLastAndRunsTheFieldsExit_data()
+{
+    QTest::addColumn<bool>("toEdit");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("found"); // empty: no search ran
+    QTest::newRow("to edit from a changed field") << true << 1 << "П" << QStringList{"ПЕТРОВ"};
+    QTest::newRow("to view from a changed field") << false << 5 << "1" << QStringList{"ИВАНОВ", "СИДОРОВ"};
+    QTest::newRow("to view from Edit1_Famili") << false << 0 << "С" << QStringList{};
+}
+
+// The field that loses the focus runs its exit, which searches, and by then
+// every setting of the new mode is in place; the grid shows the result in the
+// new mode.
+void TestModes::focusMoveComesLastAndRunsTheFieldsExit()
+{
+    QFETCH(bool, toEdit);
+    QFETCH(int, field);
+    QFETCH(QString, text);
+    QFETCH(QStringList, found);
+    QVERIFY(start());
+    TZvonbukForm &f = *m_form;
+    if (!toEdit) {
+        switchTo("edit");
+        f.Edit1_Famili->setFocus(Qt::OtherFocusReason);
+    }
+    platform::Edit *edit = f.searchField(field);
+    edit->setFocus(Qt::OtherFocusReason);
+    type(text);
+    QStringList seen;
+    const auto exitHandler = edit->onExit;
+    edit->onExit = [&](platform::Edit *sender) {
+        seen << QStringLiteral("%1 %2 %3")
+                    .arg(sender->objectName(), f.Label1->text().trimmed())
+                    .arg(f.DBGrid1->options());
+        exitHandler(sender);
+    };
+    press(Qt::Key_F9);
+    const QString expected = QStringLiteral("%1 %2 %3")
+                                 .arg(edit->objectName(), toEdit ? QStringLiteral("РЕДАКТИРОВАНИЕ")
+                                                                 : QStringLiteral("ПОИСК"))
+                                 .arg(toEdit ? 1789 : 2044);
+    QCOMPARE(seen, found.isEmpty() ? QStringList{} : QStringList{expected});
+    verifyMode(toEdit);
+    QCOMPARE(edit->text(), text);
+    if (found.isEmpty()) {
+        QVERIFY(!f.Table1->filtered());
+        QCOMPARE(f.Label2->text(), QString("Нажмите F1 для вызова справки"));
+        QCOMPARE(f.DBGrid1->model()->rowCount(), 3);
+    } else {
+        QCOMPARE(m_fixture->column("Nsa_famili"), found);
+        QCOMPARE(f.DBGrid1->model()->rowCount(), int(found.size()));
+        QCOMPARE(f.DBGrid1->currentIndex().row(), 0);
+        QVERIFY(f.Label2->text().startsWith(QString("Найден")));
+    }
+}
+
+void TestModes::closedTableStillSwitches()
+{
+    QVERIFY(start());
+    m_form->Table1->close();
+    switchTo("edit");
+    verifyMode(true);
+    press(Qt::Key_Insert);
+    press(Qt::Key_Down);
+    press(Qt::Key_Delete, Qt::ControlModifier);
+    type("Я");
+    QCOMPARE(m_boxes->count(), 0);
+    QVERIFY(!m_form->DBGrid1->cellEditor());
+    switchTo("view");
+    verifyMode(false);
+}
+
+void TestModes::editedCellIsPostedByMovingAway()
+{
+    QVERIFY(start());
+    TZvonbukForm &f = *m_form;
+    press(Qt::Key_F9);
+    type("ЩУКИН");
+    QCOMPARE(f.Table1->state(), DataSetState::Edit);
+    press(Qt::Key_Down);
+    QCOMPARE(f.Table1->state(), DataSetState::Browse);
+    QCOMPARE(f.Table1->currentRow(), 1);
+    QCOMPARE(f.DBGrid1->currentIndex().row(), 1);
+    f.Table1->close();
+    QCOMPARE(surnamesIn(m_dataPath), (QStringList{"ЩУКИН", "ПЕТРОВ", "СИДОРОВ"}));
+}
+
+void TestModes::insertAppendAndCancel()
+{
+    QVERIFY(start());
+    engine::DataSet &t = *m_form->Table1;
+    press(Qt::Key_F9);
+    press(Qt::Key_Down);
+    press(Qt::Key_Insert);
+    QCOMPARE(t.state(), DataSetState::Insert);
+    QCOMPARE(t.rowCount(), 4);
+    QCOMPARE(t.currentRow(), 1);
+    type("АБРАМОВ");
+    press(Qt::Key_Escape); // the typed text
+    press(Qt::Key_Escape); // the insertion
+    QCOMPARE(t.rowCount(), 3);
+    QCOMPARE(t.state(), DataSetState::Browse);
+
+    press(Qt::Key_Down);
+    press(Qt::Key_Down); // on the last record: a new one
+    QCOMPARE(t.rowCount(), 4);
+    QCOMPARE(t.currentRow(), 3);
+    press(Qt::Key_Down); // not while the new one is unchanged
+    QCOMPARE(t.rowCount(), 4);
+    type("ЯКОВЛЕВ");
+    press(Qt::Key_Up);
+    QCOMPARE(t.state(), DataSetState::Browse);
+    QCOMPARE(t.currentRow(), 2);
+    t.close();
+    QCOMPARE(surnamesIn(m_dataPath), (QStringList{"ИВАНОВ", "ПЕТРОВ", "СИДОРОВ", "ЯКОВЛЕВ"}));
+}
+
+void TestModes::newRecordSurvivesSwitchToViewAndEscapeCancelsIt()
+{
+    QVERIFY(start());
+    engine::DataSet &t = *m_form->Table1;
+    press(Qt::Key_F9);
+    press(Qt::Key_Insert);
+    press(Qt::Key_F9);
+    verifyMode(false);
+    QCOMPARE(t.state(), DataSetState::Insert);
+    QCOMPARE(t.rowCount(), 4);
+    QCOMPARE(m_form->DBGrid1->indicator()->mark(0), platform::grid::IndicatorHeader::Mark::Insert);
+    // Escape in the grid cancels it in view mode too.
+    m_form->DBGrid1->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_Escape);
+    QCOMPARE(t.state(), DataSetState::Browse);
+    QCOMPARE(t.rowCount(), 3);
+    QCOMPARE(m_form->DBGrid1->indicator()->mark(0), platform::grid::IndicatorHeader::Mark::Browse);
+}
+
+void TestModes::viewModeAddsNoRecordAndOpensNoEditor()
+{
+    QVERIFY(start());
+    TZvonbukForm &f = *m_form;
+    // The grid takes the focus by a click.
+    QTest::mouseClick(f.DBGrid1->viewport(), Qt::LeftButton, {},
+                      f.DBGrid1->visualRect(f.DBGrid1->model()->index(2, 0)).center());
+    QCOMPARE(QApplication::focusWidget(), f.DBGrid1);
+    QCOMPARE(f.Table1->currentRow(), 2);
+    press(Qt::Key_Insert);
+    press(Qt::Key_Down);
+    press(Qt::Key_F2);
+    press(Qt::Key_Return);
+    type("Я");
+    QVERIFY(!f.DBGrid1->cellEditor());
+    QCOMPARE(f.Table1->rowCount(), 3);
+    QCOMPARE(f.Table1->state(), DataSetState::Browse);
+    press(Qt::Key_Left);
+    QCOMPARE(f.Table1->currentRow(), 1);
+}
+
+void TestModes::ctrlDeleteInBothModes_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("view, OK") << false << int(MessageService::OK);
+    QTest::newRow("view, Cancel") << false << int(MessageService::Cancel);
+    QTest::newRow("edit, OK") << true << int(MessageService::OK);
+    QTest::newRow("edit, Cancel") << true << int(MessageService::Cancel);
+}
+
+void TestModes::ctrlDeleteInBothModes()
+{
+    QFETCH(bool, edit);
+    QFETCH(int, answer);
+    QVERIFY(start());
+    TZvonbukForm &f = *m_form;
+    if (edit)
+        press(Qt::Key_F9);
+    QTest::mouseClick(f.DBGrid1->viewport(), Qt::LeftButton, {},
+                      f.DBGrid1->visualRect(f.DBGrid1->model()->index(1, 0)).center());
+    m_boxes->enqueueAnswer(answer);
+    press(Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(m_boxes->count(), 1);
+    const platform::Message &box = m_boxes->last();
+    QCOMPARE(box.caption, QString("Confirm"));
+    QCOMPARE(box.text, QString("Delete record?"));
+    QCOMPARE(box.icon, platform::MsgIcon::Question);
+    QCOMPARE(box.buttons, MessageService::OK | MessageService::Cancel);
+    const bool deleted = answer == MessageService::OK;
+    QCOMPARE(f.Table1->rowCount(), deleted ? 2 : 3);
+    f.Table1->close();
+    const QStringList expected =
+        deleted ? QStringList{"ИВАНОВ", "СИДОРОВ"} : QStringList{"ИВАНОВ", "ПЕТРОВ", "СИДОРОВ"};
+    QCOMPARE(surnamesIn(m_dataPath), expected);
+}
+
+void TestModes::requiredFieldKeepsTheRecordPending()
+{
+    QVERIFY(start(true));
+    TZvonbukForm &f = *m_form;
+    press(Qt::Key_F9);
+    press(Qt::Key_Backspace);
+    press(Qt::Key_Down);
+    QCOMPARE(m_boxes->count(), 1);
+    const platform::Message &box = m_boxes->last();
+    QCOMPARE(box.caption, QString("Звонбук"));
+    QCOMPARE(box.text, QString("Field 'Nsa_famili' must have a value."));
+    QCOMPARE(box.icon, platform::MsgIcon::Error);
+    QCOMPARE(box.buttons, int(MessageService::OK));
+    QCOMPARE(f.Table1->state(), DataSetState::Edit);
+    QCOMPARE(f.Table1->currentRow(), 0);
+    QCOMPARE(f.DBGrid1->currentIndex().row(), 0);
+    QCOMPARE(QString::fromStdString(std::string(f.Table1->text(0, 0))), QString());
+    // Given a value, the record posts and the move goes on.
+    type("ЩУКИН");
+    press(Qt::Key_Down);
+    QCOMPARE(m_boxes->count(), 1);
+    QCOMPARE(f.Table1->currentRow(), 1);
+    f.Table1->close();
+    bool required = false;
+    QCOMPARE(surnamesIn(m_dataPath, &required), (QStringList{"ЩУКИН", "ПЕТРОВ", "СИДОРОВ"}));
+    QVERIFY(required);
+}
+
+void TestModes::switchToViewClosesEditorKeepingText()
+{
+    QVERIFY(start());
+    TZvonbukForm &f = *m_form;
+    press(Qt::Key_F9);
+    type("ЩУКИН");
+    QVERIFY(f.DBGrid1->cellEditor());
+    press(Qt::Key_F9); // from the cell editor
+    verifyMode(false);
+    QVERIFY(!f.DBGrid1->cellEditor());
+    QCOMPARE(QString::fromStdString(std::string(f.Table1->text(0, 0))), QString("ЩУКИН"));
+    QCOMPARE(f.Table1->state(), DataSetState::Edit);
+    QVERIFY(!f.Table1->changedSinceOpen());
+    // No editor opens on it in view mode.
+    QTest::keyClick(f.DBGrid1, Qt::Key_F2);
+    QVERIFY(!f.DBGrid1->cellEditor());
+}
+
+void TestModes::dataFileHoldsPostedChangesOnly()
+{
+    QVERIFY(start());
+    TZvonbukForm &f = *m_form;
+    press(Qt::Key_F9);
+    type("ЩУКИН");
+    press(Qt::Key_Down);
+    type("ЯКОВЛЕВ");
+    press(Qt::Key_Return); // in the record, not posted
+    QCOMPARE(f.Table1->state(), DataSetState::Edit);
+    f.Table1->close(); // as at the end of the program
+    QCOMPARE(surnamesIn(m_dataPath), (QStringList{"ЩУКИН", "ПЕТРОВ", "СИДОРОВ"}));
+}
+
+void TestModes::menuShortcutsReachTheMenuFromTheCellEditor_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("mods");
+    QTest::newRow("F1") << "mmHelp_Contents" << int(Qt::Key_F1) << int(Qt::NoModifier);
+    QTest::newRow("Ctrl+P") << "mmFile_Preview" << int(Qt::Key_P) << int(Qt::ControlModifier);
+    QTest::newRow("Alt+X") << "mmFile_Exit" << int(Qt::Key_X) << int(Qt::AltModifier);
+    QTest::newRow("F9") << "mmView_Mode_View" << int(Qt::Key_F9) << int(Qt::NoModifier);
+}
+
+void TestModes::menuShortcutsReachTheMenuFromTheCellEditor()
+{
+    QFETCH(QString, item);
+    QFETCH(int, key);
+    QFETCH(int, mods);
+    QVERIFY(start());
+    TZvonbukForm &f = *m_form;
+    press(Qt::Key_F9);
+    type("Щ");
+    QPointer<QLineEdit> editor = f.DBGrid1->cellEditor();
+    QVERIFY(editor);
+    QCOMPARE(QApplication::focusWidget(), editor);
+    auto *action = f.findChild<QAction *>(item);
+    QVERIFY(action);
+    // The commands themselves are other tests' business: here only their items are watched.
+    if (item != "mmView_Mode_View")
+        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+    QSignalSpy triggered(action, &QAction::triggered);
+    press(key, Qt::KeyboardModifiers(mods));
+    QCOMPARE(triggered.size(), 1);
+    if (item == "mmView_Mode_View") {
+        verifyMode(false);
+    } else {
+        // The key never reached the editor.
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QString("Щ"));
+        QCOMPARE(editor->cursorPosition(), 1);
+    }
+}
+
+ABONIX_APP_TEST_MAIN(TestModes)
+
+#include "tst_modes.moc"

@@ -1,0 +1,695 @@
+// The data grid over a real data set: its options, the indicator, the default
+// column width, the cell editor and the keys of both option sets.
+#include "engine/DataSet.h"
+#include "platform/controls/ExceptionGuard.h"
+#include "platform/core/MessageRecorder.h"
+#include "platform/grid/DBGrid.h"
+#include "platform/grid/DataSetModel.h"
+#include "platform/grid/DataSource.h"
+#include "platform/grid/GridHeaders.h"
+#include "support/DataFile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace platform::grid;
+using platform::DBGrid;
+using platform::MessageRecorder;
+using platform::MessageService;
+using Mark = platform::grid::IndicatorHeader::Mark;
+using engine::DataSetState;
+
+namespace {
+
+const QColor CellColor(0, 255, 255);
+
+// Three records of three fields; Nsa_tele may be required.
+QList<testsupport::Field> fields(bool teleRequired)
+{
+    return {{"Nsa_famili", 20}, {"Nsa_initsi", 2}, {"Nsa_tele", 12, teleRequired}};
+}
+
+const QList<QStringList> Rows = {
+    {"ИВАНОВ", "ИИ", "1111"},
+    {"ПЕТРОВ", "ПП", "2222"},
+    {"СИДОРОВ", "СС", "3333"},
+};
+
+QList<GridColumn> columns()
+{
+    QList<GridColumn> result;
+    for (const auto &[name, title, width] : {std::tuple{"Nsa_famili", "Фамилия", 131}, std::tuple{"Nsa_initsi", "И.О.", -1},
+                                            std::tuple{"Nsa_tele", "Телефон", -1}}) {
+        GridColumn c;
+        c.fieldName = QString::fromUtf8(name);
+        c.title = QString::fromUtf8(title);
+        c.width = width;
+        c.color = CellColor;
+        c.titleColor = Qt::black;
+        c.font = ColumnFont{"Times New Roman", 13, Qt::black, true, false, false};
+        c.titleFont = ColumnFont{"Times New Roman", 15, Qt::white, true, false, true};
+        result.append(c);
+    }
+    return result;
+}
+
+// A window with the grid over an open data set and a line edit to take the
+// focus away from it.
+struct Fixture {
+    QTemporaryDir dir;
+    engine::DataSet data{"Table1"};
+    platform::DataSource source;
+    QWidget window;
+    DBGrid *grid = nullptr;
+    QLineEdit *other = nullptr;
+    QAction *f9 = nullptr;
+
+    explicit Fixture(Options options, bool autoEdit, bool teleRequired = false)
+    {
+        const QString path = dir.filePath("data.xml");
+        if (!testsupport::writeDataFile(path, fields(teleRequired), Rows))
+            return;
+        data.setFileName(path.toStdString());
+        data.open();
+        source.setDataSet(&data);
+        source.setAutoEdit(autoEdit);
+        auto *layout = new QVBoxLayout(&window);
+        other = new QLineEdit(&window);
+        grid = new DBGrid(&window);
+        layout->addWidget(other);
+        layout->addWidget(grid);
+        grid->setColumns(columns());
+        grid->setDataSource(&source);
+        grid->setOptions(options);
+        f9 = new QAction(&window);
+        f9->setShortcut(Qt::Key_F9);
+        f9->setShortcutContext(Qt::ApplicationShortcut);
+        window.addAction(f9);
+        window.resize(500, 300);
+        window.show();
+    }
+
+    bool ready()
+    {
+        if (!grid || !data.isActive() || !QTest::qWaitForWindowActive(&window))
+            return false;
+        grid->setFocus(Qt::OtherFocusReason);
+        return grid->hasFocus();
+    }
+
+    QString value(int row, int field) const { return QString::fromStdString(std::string(data.text(row, field))); }
+};
+
+// Keys go where the focus is, as the keyboard sends them.
+void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QTest::keyClick(QApplication::focusWidget(), key, mods);
+}
+
+// Characters as a keyboard layout sends them (any script), each to the
+// widget that has the focus at that moment.
+void type(const QString &text)
+{
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key(ch.toUpper().unicode()), QString(ch),
+                            Qt::NoModifier);
+}
+
+// Failures that reach the default error box.
+struct ErrorLog {
+    QStringList errors;
+    ErrorLog()
+    {
+        platform::setDefaultErrorHandler([this](const std::exception &e) { errors << QString::fromUtf8(e.what()); });
+    }
+    ~ErrorLog() { platform::setDefaultErrorHandler({}); }
+};
+
+} // namespace
+
+class TestDBGrid : public QObject {
+    Q_OBJECT
+private slots:
+    void optionsApplied_data();
+    void optionsApplied();
+    void linesFollowOptions_data();
+    void linesFollowOptions();
+    void indicatorMarksTheCurrentRecordsState();
+    void defaultColumnWidth();
+
+    void editorOpensOnlyWhereEditingIsAllowed_data();
+    void editorOpensOnlyWhereEditingIsAllowed();
+    void clickOnCurrentCellOpensEditorInEditOptionsOnly_data();
+    void clickOnCurrentCellOpensEditorInEditOptionsOnly();
+    void firstChangeEditsEnterWritesWithoutPosting();
+    void escapeDropsTypedTextThenCancels();
+    void movingAwayPostsTheRecord_data();
+    void movingAwayPostsTheRecord();
+    void failingPostKeepsTheGridOnTheRecord_data();
+    void failingPostKeepsTheGridOnTheRecord();
+    void insertAndAppend();
+    void insertAndAppendNeedEditing();
+    void tabMovesCellToCellAndOnToRecords();
+    void leftAndRightPerOptionSet();
+    void ctrlDeleteAsksAndDeletes_data();
+    void ctrlDeleteAsksAndDeletes();
+    void leavingEditingClosesEditorKeepingText();
+    void losingFocusKeepsTextAndNewRecord();
+    void menuShortcutsPassEditorAndGrid_data();
+    void menuShortcutsPassEditorAndGrid();
+};
+
+void TestDBGrid::optionsApplied_data()
+{
+    QTest::addColumn<unsigned>("options");
+    QTest::newRow("view set") << unsigned(ViewModeOptions);
+    QTest::newRow("edit set") << unsigned(EditModeOptions);
+    QTest::newRow("nothing") << 0u;
+    QTest::newRow("editing only") << unsigned(dgEditing);
+    QTest::newRow("multi-select, titles") << unsigned(dgMultiSelect | dgTitles);
+}
+
+void TestDBGrid::optionsApplied()
+{
+    QFETCH(unsigned, options);
+    Fixture f(options, true);
+    QVERIFY(f.ready());
+    DBGrid &g = *f.grid;
+    QCOMPARE(g.options(), options);
+    QCOMPARE(g.horizontalHeader()->isVisible(), bool(options & dgTitles));
+    QCOMPARE(g.verticalHeader()->isVisible(), bool(options & dgIndicator));
+    QCOMPARE(g.horizontalHeader()->sectionsMovable(), bool(options & dgColumnResize));
+    QCOMPARE(g.horizontalHeader()->sectionResizeMode(0),
+             (options & dgColumnResize) ? QHeaderView::Interactive : QHeaderView::Fixed);
+    QCOMPARE(g.tabKeyNavigation(), bool(options & dgTabs));
+    QCOMPARE(g.selectionBehavior(), (options & dgRowSelect) ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    QCOMPARE(g.selectionMode(),
+             (options & dgMultiSelect) ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    const bool editing = (options & dgEditing) && !(options & dgRowSelect);
+    QCOMPARE(g.canEditCell(), editing);
+    QCOMPARE(g.palette().brush(QPalette::Inactive, QPalette::Highlight).style() != Qt::NoBrush,
+             bool(options & dgAlwaysShowSelection));
+    // The grid is never reached by Tab from outside.
+    QCOMPARE(g.focusPolicy(), Qt::ClickFocus);
+
+    // The highlight of the current position: the row or one cell.
+    const QModelIndexList selected = g.selectionModel()->selectedIndexes();
+    QCOMPARE(selected.size(), (options & dgRowSelect) ? g.columnCount() : 1);
+    for (const QModelIndex &index : selected)
+        QCOMPARE(index.row(), 0);
+}
+
+void TestDBGrid::linesFollowOptions_data()
+{
+    QTest::addColumn<unsigned>("lines");
+    QTest::newRow("both") << unsigned(dgColLines | dgRowLines);
+    QTest::newRow("columns") << unsigned(dgColLines);
+    QTest::newRow("rows") << unsigned(dgRowLines);
+    QTest::newRow("none") << 0u;
+}
+
+void TestDBGrid::linesFollowOptions()
+{
+    QFETCH(unsigned, lines);
+    Fixture f(dgTitles | dgIndicator | lines, false);
+    QVERIFY(f.ready());
+    // A cell off the current row, so that no highlight covers it.
+    const QRect cell = f.grid->visualRect(f.grid->model()->index(1, 0));
+    const QImage image = f.grid->viewport()->grab().toImage();
+    const QColor right = image.pixelColor(cell.right(), cell.center().y());
+    const QColor bottom = image.pixelColor(cell.center().x(), cell.bottom());
+    const QColor line = f.grid->gridLineColor();
+    QVERIFY(line != CellColor);
+    QCOMPARE(right, (lines & dgColLines) ? line : CellColor);
+    QCOMPARE(bottom, (lines & dgRowLines) ? line : CellColor);
+}
+
+void TestDBGrid::indicatorMarksTheCurrentRecordsState()
+{
+    Fixture f(EditModeOptions, true);
+    QVERIFY(f.ready());
+    const IndicatorHeader *indicator = f.grid->indicator();
+    QCOMPARE(indicator->mark(0), Mark::Browse);
+    QCOMPARE(indicator->mark(1), Mark::None);
+
+    press(Qt::Key_Down);
+    QCOMPARE(indicator->mark(0), Mark::None);
+    QCOMPARE(indicator->mark(1), Mark::Browse);
+
+    type("X");
+    QCOMPARE(f.data.state(), DataSetState::Edit);
+    QCOMPARE(indicator->mark(1), Mark::Edit);
+    press(Qt::Key_Escape);
+    press(Qt::Key_Escape);
+    QCOMPARE(f.data.state(), DataSetState::Browse);
+    QCOMPARE(indicator->mark(1), Mark::Browse);
+
+    press(Qt::Key_Insert);
+    QCOMPARE(f.data.state(), DataSetState::Insert);
+    QCOMPARE(f.grid->currentIndex().row(), 1);
+    QCOMPARE(indicator->mark(1), Mark::Insert);
+    QCOMPARE(indicator->mark(2), Mark::None);
+}
+
+// A column that sets no width takes as many "0" of its font as its field
+// holds characters, with 4 pixels of margin, and never less than its title.
+void TestDBGrid::defaultColumnWidth()
+{
+    Fixture f(ViewModeOptions, false);
+    QVERIFY(f.ready());
+    const QList<GridColumn> cols = columns();
+    const auto zeros = [&](int column, int chars) {
+        return QFontMetrics(cols[column].font.toFont()).horizontalAdvance(QLatin1Char('0')) * chars + 4;
+    };
+    const auto title = [&](int column) {
+        return QFontMetrics(cols[column].titleFont.toFont()).horizontalAdvance(cols[column].title) + 4;
+    };
+    QCOMPARE(f.grid->columnWidth(0), 131); // set by the column
+    // Two characters are narrower than "И.О.": the title decides.
+    QVERIFY(title(1) > zeros(1, 2));
+    QCOMPARE(f.grid->columnWidth(1), title(1));
+    // Twelve characters are wider than "Телефон".
+    QVERIFY(zeros(2, 12) > title(2));
+    QCOMPARE(f.grid->columnWidth(2), zeros(2, 12));
+    // A width the user dragged stays when the data set's rows change.
+    f.grid->setColumnWidth(2, 222);
+    f.data.insert();
+    f.data.cancel();
+    QCOMPARE(f.grid->columnWidth(2), 222);
+}
+
+void TestDBGrid::editorOpensOnlyWhereEditingIsAllowed_data()
+{
+    QTest::addColumn<unsigned>("options");
+    QTest::addColumn<bool>("autoEdit");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("allSelected");
+    const unsigned edit = EditModeOptions;
+    const unsigned view = ViewModeOptions;
+    QTest::newRow("edit: letter replaces") << edit << true << int(Qt::Key_Q) << true << "q" << false;
+    QTest::newRow("edit: Backspace empties") << edit << true << int(Qt::Key_Backspace) << true << "" << false;
+    QTest::newRow("edit: F2, caret at end") << edit << true << int(Qt::Key_F2) << true << "ИВАНОВ" << false;
+    QTest::newRow("edit: Enter, text selected") << edit << true << int(Qt::Key_Return) << true << "ИВАНОВ" << true;
+    QTest::newRow("view: letter") << view << false << int(Qt::Key_Q) << false << "" << false;
+    QTest::newRow("view: F2") << view << false << int(Qt::Key_F2) << false << "" << false;
+    QTest::newRow("view: Enter") << view << false << int(Qt::Key_Return) << false << "" << false;
+    QTest::newRow("view: Backspace") << view << false << int(Qt::Key_Backspace) << false << "" << false;
+    QTest::newRow("edit set, no automatic editing") << edit << false << int(Qt::Key_Q) << false << "" << false;
+    QTest::newRow("view set with automatic editing") << view << true << int(Qt::Key_F2) << false << "" << false;
+}
+
+void TestDBGrid::editorOpensOnlyWhereEditingIsAllowed()
+{
+    QFETCH(unsigned, options);
+    QFETCH(bool, autoEdit);
+    QFETCH(int, key);
+    QFETCH(bool, opens);
+    QFETCH(QString, text);
+    QFETCH(bool, allSelected);
+    Fixture f(options, autoEdit);
+    QVERIFY(f.ready());
+    press(Qt::Key(key));
+    QLineEdit *editor = f.grid->cellEditor();
+    QCOMPARE(editor != nullptr, opens);
+    if (opens) {
+        QCOMPARE(QApplication::focusWidget(), editor);
+        QCOMPARE(editor->text(), text);
+        QCOMPARE(editor->selectedText() == text && !text.isEmpty(), allSelected);
+        QCOMPARE(editor->cursorPosition(), int(text.size()));
+        QCOMPARE(editor->maxLength(), 20);
+    } else {
+        // Nothing typed reaches the record, and typing doesn't search either.
+        QCOMPARE(f.data.state(), DataSetState::Browse);
+        QCOMPARE(f.value(0, 0), QString("ИВАНОВ"));
+        QCOMPARE(f.grid->currentIndex().row(), 0);
+    }
+}
+
+void TestDBGrid::clickOnCurrentCellOpensEditorInEditOptionsOnly_data()
+{
+    QTest::addColumn<unsigned>("options");
+    QTest::addColumn<bool>("autoEdit");
+    QTest::newRow("edit") << unsigned(EditModeOptions) << true;
+    QTest::newRow("view") << unsigned(ViewModeOptions) << false;
+}
+
+void TestDBGrid::clickOnCurrentCellOpensEditorInEditOptionsOnly()
+{
+    QFETCH(unsigned, options);
+    QFETCH(bool, autoEdit);
+    Fixture f(options, autoEdit);
+    QVERIFY(f.ready());
+    // A click on another row makes it current in both sets.
+    const QPoint second = f.grid->visualRect(f.grid->model()->index(1, 1)).center();
+    QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, second);
+    QCOMPARE(f.data.currentRow(), 1);
+    QCOMPARE(f.grid->currentIndex().row(), 1);
+    QVERIFY(!f.grid->cellEditor());
+    // A later click on the current cell opens the editor in the edit set only
+    // (once the time for a double click has passed).
+    QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, second);
+    if (options & dgRowSelect) {
+        QCOMPARE(f.grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QCoreApplication::processEvents();
+        QVERIFY(!f.grid->cellEditor());
+    } else {
+        QTRY_VERIFY(f.grid->cellEditor());
+        QCOMPARE(f.grid->cellEditor()->text(), QString("ПП"));
+    }
+}
+
+void TestDBGrid::firstChangeEditsEnterWritesWithoutPosting()
+{
+    Fixture f(EditModeOptions, true);
+    QVERIFY(f.ready());
+    press(Qt::Key_F2);
+    QCOMPARE(f.data.state(), DataSetState::Browse); // opening alone changes nothing
+    type("А");
+    QCOMPARE(f.data.state(), DataSetState::Edit);
+    QCOMPARE(f.value(0, 0), QString("ИВАНОВ")); // not in the record yet
+    press(Qt::Key_Return);
+    QVERIFY(!f.grid->cellEditor());
+    QCOMPARE(QApplication::focusWidget(), f.grid);
+    QCOMPARE(f.value(0, 0), QString("ИВАНОВА"));
+    QCOMPARE(f.data.state(), DataSetState::Edit);
+    QVERIFY(!f.data.changedSinceOpen());
+    // The editor takes no more characters than the field holds.
+    press(Qt::Key_Right);
+    type("1234567890");
+    QCOMPARE(f.grid->cellEditor()->maxLength(), 2);
+    QCOMPARE(f.grid->cellEditor()->text(), QString("12"));
+}
+
+void TestDBGrid::escapeDropsTypedTextThenCancels()
+{
+    Fixture f(EditModeOptions, true);
+    QVERIFY(f.ready());
+    type("ЩУКИН");
+    press(Qt::Key_Escape);
+    QVERIFY(!f.grid->cellEditor());
+    QCOMPARE(f.data.state(), DataSetState::Edit);
+    QCOMPARE(f.value(0, 0), QString("ИВАНОВ"));
+    press(Qt::Key_Escape);
+    QCOMPARE(f.data.state(), DataSetState::Browse);
+
+    // With the text written and the editor opened again unchanged, one
+    // Escape cancels the record's editing.
+    type("ЩУКИН");
+    press(Qt::Key_Return);
+    press(Qt::Key_F2);
+    press(Qt::Key_Escape);
+    QVERIFY(!f.grid->cellEditor());
+    QCOMPARE(f.data.state(), DataSetState::Browse);
+    QCOMPARE(f.value(0, 0), QString("ИВАНОВ"));
+}
+
+void TestDBGrid::movingAwayPostsTheRecord_data()
+{
+    QTest::addColumn<bool>("enterFirst");
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter, Down") << true << int(Qt::Key_Down);
+    QTest::newRow("editor open, Down") << false << int(Qt::Key_Down);
+    QTest::newRow("editor open, Page Down") << false << int(Qt::Key_PageDown);
+}
+
+void TestDBGrid::movingAwayPostsTheRecord()
+{
+    QFETCH(bool, enterFirst);
+    QFETCH(int, key);
+    Fixture f(EditModeOptions, true);
+    QVERIFY(f.ready());
+    type("ЩУКИН");
+    if (enterFirst)
+        press(Qt::Key_Return);
+    press(Qt::Key(key));
+    QVERIFY(!f.grid->cellEditor());
+    QCOMPARE(f.data.state(), DataSetState::Browse);
+    QVERIFY(f.data.currentRow() > 0);
+    QCOMPARE(f.grid->currentIndex().row(), f.data.currentRow());
+    QCOMPARE(f.value(0, 0), QString("ЩУКИН"));
+    QVERIFY(f.data.changedSinceOpen());
+}
+
+void TestDBGrid::failingPostKeepsTheGridOnTheRecord_data()
+{
+    QTest::addColumn<bool>("byClick");
+    QTest::newRow("Down") << false;
+    QTest::newRow("click on another row") << true;
+}
+
+void TestDBGrid::failingPostKeepsTheGridOnTheRecord()
+{
+    QFETCH(bool, byClick);
+    ErrorLog log;
+    Fixture f(EditModeOptions, true, true);
+    QVERIFY(f.ready());
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    QCOMPARE(f.grid->currentIndex().column(), 2);
+    press(Qt::Key_Backspace); // the required telephone emptied
+    QCOMPARE(f.grid->cellEditor()->text(), QString());
+    if (byClick)
+        QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {},
+                          f.grid->visualRect(f.grid->model()->index(2, 0)).center());
+    else
+        press(Qt::Key_Down);
+    QCOMPARE(log.errors, QStringList{"Field 'Nsa_tele' must have a value"});
+    QCOMPARE(f.data.currentRow(), 0);
+    QCOMPARE(f.grid->currentIndex().row(), 0);
+    QCOMPARE(f.data.state(), DataSetState::Edit);
+    QCOMPARE(f.value(0, 2), QString());
+    QVERIFY(!f.data.changedSinceOpen());
+}
+
+void TestDBGrid::insertAndAppend()
+{
+    Fixture f(EditModeOptions, true);
+    QVERIFY(f.ready());
+    press(Qt::Key_Down);
+    press(Qt::Key_Insert); // at the current position
+    QCOMPARE(f.data.rowCount(), 4);
+    QCOMPARE(f.data.state(), DataSetState::Insert);
+    QCOMPARE(f.data.currentRow(), 1);
+    QCOMPARE(f.value(1, 0), QString());
+    QCOMPARE(f.value(2, 0), QString("ПЕТРОВ"));
+    press(Qt::Key_Escape); // cancels the insertion
+    QCOMPARE(f.data.rowCount(), 3);
+    QCOMPARE(f.data.state(), DataSetState::Browse);
+    QCOMPARE(f.data.currentRow(), 1);
+    QCOMPARE(f.grid->currentIndex().row(), 1);
+
+    // Down on the last record appends; not again while that one is unchanged.
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    QCOMPARE(f.data.rowCount(), 4);
+    QCOMPARE(f.data.state(), DataSetState::Insert);
+    QCOMPARE(f.data.currentRow(), 3);
+    QCOMPARE(f.grid->currentIndex().row(), 3);
+    press(Qt::Key_Down);
+    QCOMPARE(f.data.rowCount(), 4);
+    QCOMPARE(f.data.currentRow(), 3);
+    // A value makes it a record: Down posts it and appends the next one.
+    type("ЯКОВЛЕВ");
+    press(Qt::Key_Down);
+    QCOMPARE(f.value(3, 0), QString("ЯКОВЛЕВ"));
+    QCOMPARE(f.data.rowCount(), 5);
+    QCOMPARE(f.data.currentRow(), 4);
+    QCOMPARE(f.data.state(), DataSetState::Insert);
+    // Up drops the unchanged new record again.
+    press(Qt::Key_Up);
+    QCOMPARE(f.data.rowCount(), 4);
+    QCOMPARE(f.data.currentRow(), 3);
+    QCOMPARE(f.data.state(), DataSetState::Browse);
+    QVERIFY(f.data.changedSinceOpen());
+}
+
+void TestDBGrid::insertAndAppendNeedEditing()
+{
+    Fixture f(ViewModeOptions, false);
+    QVERIFY(f.ready());
+    press(Qt::Key_Insert);
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    QCOMPARE(f.data.rowCount(), 3);
+    QCOMPARE(f.data.currentRow(), 2);
+    QCOMPARE(f.data.state(), DataSetState::Browse);
+}
+
+void TestDBGrid::tabMovesCellToCellAndOnToRecords()
+{
+    Fixture f(EditModeOptions, true);
+    QVERIFY(f.ready());
+    const auto at = [&](int row, int column) {
+        return f.grid->currentIndex() == f.grid->model()->index(row, column) && f.data.currentRow() == row;
+    };
+    press(Qt::Key_Tab);
+    QVERIFY(at(0, 1));
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    QVERIFY(at(1, 0));
+    QCOMPARE(QApplication::focusWidget(), f.grid); // Tab stays inside the grid
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    QVERIFY(at(0, 2));
+    // From the editor: its text goes into the record and the move posts it.
+    press(Qt::Key_Tab);
+    type("ЩУКИН");
+    press(Qt::Key_Tab);
+    QVERIFY(!f.grid->cellEditor());
+    QVERIFY(at(1, 1));
+    QCOMPARE(f.value(1, 0), QString("ЩУКИН"));
+    QCOMPARE(f.data.state(), DataSetState::Edit);
+    // Past the last cell of the last record a new one is appended.
+    for (int i = 0; i < 5; ++i)
+        press(Qt::Key_Tab);
+    QCOMPARE(f.data.state(), DataSetState::Insert);
+    QCOMPARE(f.data.rowCount(), 4);
+    QVERIFY(at(3, 0));
+    QVERIFY(f.data.changedSinceOpen());
+}
+
+void TestDBGrid::leftAndRightPerOptionSet()
+{
+    {
+        Fixture f(ViewModeOptions, false);
+        QVERIFY(f.ready());
+        press(Qt::Key_Right);
+        QCOMPARE(f.data.currentRow(), 1);
+        press(Qt::Key_Right);
+        press(Qt::Key_Left);
+        QCOMPARE(f.data.currentRow(), 1);
+    }
+    Fixture f(EditModeOptions, true);
+    QVERIFY(f.ready());
+    press(Qt::Key_Right);
+    QCOMPARE(f.data.currentRow(), 0);
+    QCOMPARE(f.grid->currentIndex().column(), 1);
+    press(Qt::Key_Left);
+    QCOMPARE(f.grid->currentIndex().column(), 0);
+    // Inside the editor only the caret moves.
+    press(Qt::Key_F2);
+    press(Qt::Key_Left);
+    press(Qt::Key_Left);
+    QCOMPARE(f.grid->cellEditor()->cursorPosition(), 4);
+    press(Qt::Key_Right);
+    QCOMPARE(f.grid->cellEditor()->cursorPosition(), 5);
+    QCOMPARE(f.grid->currentIndex().column(), 0);
+}
+
+void TestDBGrid::ctrlDeleteAsksAndDeletes_data()
+{
+    QTest::addColumn<unsigned>("options");
+    QTest::addColumn<bool>("autoEdit");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("view, OK") << unsigned(ViewModeOptions) << false << int(MessageService::OK) << true;
+    QTest::newRow("view, Cancel") << unsigned(ViewModeOptions) << false << int(MessageService::Cancel) << false;
+    QTest::newRow("edit, OK") << unsigned(EditModeOptions) << true << int(MessageService::OK) << true;
+    QTest::newRow("edit, Cancel") << unsigned(EditModeOptions) << true << int(MessageService::Cancel) << false;
+    QTest::newRow("box closed") << unsigned(ViewModeOptions) << false << int(MessageService::NoButton) << false;
+}
+
+void TestDBGrid::ctrlDeleteAsksAndDeletes()
+{
+    QFETCH(unsigned, options);
+    QFETCH(bool, autoEdit);
+    QFETCH(int, answer);
+    QFETCH(bool, deleted);
+    Fixture f(options, autoEdit);
+    QVERIFY(f.ready());
+    MessageRecorder boxes;
+    boxes.enqueueAnswer(answer);
+    press(Qt::Key_Down);
+    press(Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.last().caption, QString("Confirm"));
+    QCOMPARE(boxes.last().text, QString("Delete record?"));
+    QCOMPARE(boxes.last().icon, platform::MsgIcon::Question);
+    QCOMPARE(boxes.last().buttons, MessageService::OK | MessageService::Cancel);
+    QCOMPARE(f.data.rowCount(), deleted ? 2 : 3);
+    QCOMPARE(f.value(1, 0), QString(deleted ? "СИДОРОВ" : "ПЕТРОВ"));
+    QCOMPARE(f.data.changedSinceOpen(), deleted);
+    QCOMPARE(f.grid->currentIndex().row(), f.data.currentRow());
+}
+
+void TestDBGrid::leavingEditingClosesEditorKeepingText()
+{
+    Fixture f(EditModeOptions, true);
+    QVERIFY(f.ready());
+    type("ЩУКИН");
+    QVERIFY(f.grid->cellEditor());
+    f.source.setAutoEdit(false);
+    f.grid->setOptions(ViewModeOptions);
+    QVERIFY(!f.grid->cellEditor());
+    QCOMPARE(f.value(0, 0), QString("ЩУКИН"));
+    QCOMPARE(f.data.state(), DataSetState::Edit);
+    QVERIFY(!f.data.changedSinceOpen());
+    // No editor opens on it any more.
+    press(Qt::Key_F2);
+    type("Я");
+    QVERIFY(!f.grid->cellEditor());
+    QCOMPARE(f.value(0, 0), QString("ЩУКИН"));
+}
+
+void TestDBGrid::losingFocusKeepsTextAndNewRecord()
+{
+    Fixture f(EditModeOptions, true);
+    QVERIFY(f.ready());
+    type("ЩУКИН");
+    f.other->setFocus(Qt::OtherFocusReason);
+    QVERIFY(!f.grid->cellEditor());
+    QCOMPARE(f.value(0, 0), QString("ЩУКИН"));
+    QCOMPARE(f.data.state(), DataSetState::Edit);
+
+    f.grid->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_Escape);
+    press(Qt::Key_Insert);
+    f.other->setFocus(Qt::OtherFocusReason);
+    QCOMPARE(f.data.state(), DataSetState::Insert);
+    QCOMPARE(f.data.rowCount(), 4);
+}
+
+void TestDBGrid::menuShortcutsPassEditorAndGrid_data()
+{
+    QTest::addColumn<bool>("editorOpen");
+    QTest::newRow("grid") << false;
+    QTest::newRow("cell editor") << true;
+}
+
+void TestDBGrid::menuShortcutsPassEditorAndGrid()
+{
+    QFETCH(bool, editorOpen);
+    Fixture f(EditModeOptions, true);
+    QVERIFY(f.ready());
+    if (editorOpen)
+        type("Щ");
+    QWidget *focus = QApplication::focusWidget();
+    QCOMPARE(focus == f.grid, !editorOpen);
+    const std::pair<int, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_F1, Qt::NoModifier}, {Qt::Key_F9, Qt::NoModifier},
+        {Qt::Key_P, Qt::ControlModifier}, {Qt::Key_X, Qt::AltModifier}};
+    for (const auto &[key, mods] : keys) {
+        QKeyEvent override(QEvent::ShortcutOverride, key, mods);
+        override.setAccepted(false);
+        QApplication::sendEvent(focus, &override);
+        QVERIFY2(!override.isAccepted(), qPrintable(QKeySequence(key | mods).toString()));
+    }
+    QSignalSpy triggered(f.f9, &QAction::triggered);
+    press(Qt::Key_F9);
+    QCOMPARE(triggered.size(), 1);
+    QCOMPARE(f.grid->cellEditor() != nullptr, editorOpen);
+}
+
+QTEST_MAIN(TestDBGrid)
+#include "tst_DBGrid.moc"
