@@ -1,5 +1,6 @@
 #include "platform/report/PreviewWindow.h"
 
+#include "platform/controls/ExceptionGuard.h"
 #include "platform/core/Application.h"
 #include "platform/core/MessageService.h"
 #include "platform/report/FileDialogService.h"
@@ -264,12 +265,14 @@ void PreviewWindow::updateIndicator()
 
 void PreviewWindow::print()
 {
-    // Carried out once the events now waiting have been handled.
+    // Carried out once the events now waiting have been handled; a failure
+    // goes to the application's error box.
     std::shared_ptr<const ReportDocument> pages;
     if (m_loaded)
         pages = m_document;
     QMetaObject::invokeMethod(
-        &m_report, [report = &m_report, pages] { report->print(pages); }, Qt::QueuedConnection);
+        &m_report, [report = &m_report, pages] { guarded([&] { report->print(pages); }); },
+        Qt::QueuedConnection);
 }
 
 void PreviewWindow::printerSetup()

@@ -84,6 +84,7 @@ private slots:
     void printToPdf_data();
     void printToPdf();
     void printLoadedPages();
+    void printButtonRunsTheReportAgain();
     void progressWindow();
     void cancelDropsTheJob();
     void nothingWhileRunning();
@@ -150,6 +151,34 @@ void TestReportPrint::printLoadedPages()
     t.report.print(pages);
     QCOMPARE(pdfPages(pdfPath(QStringLiteral("loaded"))), 3);
     QCOMPARE(source.firstCalls, 1);
+}
+
+void TestReportPrint::printButtonRunsTheReportAgain()
+{
+    TestReport t;
+    FakeSource source;
+    source.fill(40);
+    t.report.setDataSource(&source);
+    t.report.setShowProgress(false);
+    const QString path = pdfPath(QStringLiteral("button"));
+    t.report.printerSettings().outputFileName = path;
+    bool printed = false;
+    QTimer::singleShot(0, this, [&] {
+        PreviewWindow *window = t.report.previewWindow();
+        QTRY_VERIFY(window->action(QStringLiteral("Print"))->isEnabled());
+        // A new search after the preview opened: the printout has its records.
+        source.fill(80);
+        window->action(QStringLiteral("Print"))->trigger();
+        QVERIFY(!QFileInfo::exists(path)); // carried out once events are handled
+        QTRY_VERIFY(QFileInfo::exists(path) && !t.report.isRunning());
+        QCOMPARE(window->pageCount(), 2);
+        printed = true;
+        window->close();
+    });
+    t.report.preview();
+    QVERIFY(printed);
+    QCOMPARE(pdfPages(path), 3);
+    QCOMPARE(source.firstCalls, 2);
 }
 
 void TestReportPrint::progressWindow()
