@@ -179,9 +179,11 @@ void Report::print(std::shared_ptr<const ReportDocument> pages)
         }
         while (printed < document.pageCount() && clock.elapsed() < 2 * kSlice.count())
             job.printPage(document, printed++);
+        // The share of records laid out, times the share of those pages printed.
         if (progress) {
-            const int total = document.pageCount();
-            progress->setProgress(run ? run->progress() : total ? printed * 100 / total : 100);
+            const int pages = document.pageCount();
+            const int generated = run ? run->progress() : 100;
+            progress->setProgress(pages ? generated * printed / pages : generatedAll ? 100 : 0);
         }
         return generatedAll && printed == document.pageCount();
     });

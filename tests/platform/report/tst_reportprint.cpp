@@ -87,6 +87,7 @@ private slots:
     void printButtonRunsTheReportAgain();
     void progressWindow();
     void cancelDropsTheJob();
+    void closingThePreviewDropsItsPrinting();
     void nothingWhileRunning();
     void printerSetup();
     void printerSetupCancelled();
@@ -232,9 +233,39 @@ void TestReportPrint::cancelDropsTheJob()
     });
     t.report.print();
     QVERIFY(!t.report.isRunning());
-    QVERIFY(source.current() < 399999); // stopped on the way
-    QVERIFY(!QFileInfo(path).exists() || QFileInfo(path).size() == 0
-            || pdfPages(path) <= 0);
+    QVERIFY(!QFileInfo::exists(path)); // the job is dropped
+}
+
+void TestReportPrint::closingThePreviewDropsItsPrinting()
+{
+    TestReport t;
+    FakeSource source;
+    source.fill(40);
+    t.report.setDataSource(&source);
+    const QString path = pdfPath(QStringLiteral("closed"));
+    t.report.printerSettings().outputFileName = path;
+    bool closed = false;
+    QTimer closer; // fires inside the printing's own event handling
+    closer.setInterval(0);
+    connect(&closer, &QTimer::timeout, this, [&] {
+        if (progressDialog() && progressDialog()->progressValue() >= 5) {
+            closer.stop();
+            closed = true;
+            t.report.previewWindow()->close();
+        }
+    });
+    QTimer::singleShot(0, this, [&] {
+        PreviewWindow *window = t.report.previewWindow();
+        QTRY_VERIFY(window->action(QStringLiteral("Print"))->isEnabled());
+        source.fill(400000);
+        closer.start();
+        window->action(QStringLiteral("Print"))->trigger();
+    });
+    t.report.preview();
+    QVERIFY(closed);
+    QTRY_VERIFY(!t.report.isRunning());
+    QVERIFY(!progressDialog());
+    QVERIFY(!QFileInfo::exists(path)); // the job is dropped
 }
 
 void TestReportPrint::nothingWhileRunning()
