@@ -1,0 +1,231 @@
+// The print command on the real main window: the conditions it copies, the
+// preview it opens over Table1, and the focus it takes back.
+
+#include "AppTestMain.h"
+#include "Tel_rpt.h"
+#include "WindowFixture.h"
+
+#include "engine/DataSet.h"
+#include "platform/controls/Edit.h"
+#include "platform/report/PreviewWindow.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportDocument.h"
+#include "platform/report/ReportElement.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+using platform::PreviewWindow;
+
+namespace {
+
+QList<DirectoryRecord> directory(int count)
+{
+    QList<DirectoryRecord> records;
+    for (int i = 1; i <= count; ++i)
+        records.append({(i % 2 ? QStringLiteral("ИВАНОВ") : QStringLiteral("ПЕТРОВ")) + QString::number(i),
+                        QStringLiteral("И.И."), QStringLiteral("ЛЕНИНА"), QString::number(i),
+                        QString::number(i + 100), QString::number(200000 + i), QString()});
+    return records;
+}
+
+PreviewWindow *preview()
+{
+    return SearchResForm->QuickRep1->previewWindow();
+}
+
+int openPreviews()
+{
+    int count = 0;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        count += qobject_cast<PreviewWindow *>(widget) && widget->isVisible();
+    return count;
+}
+
+// Gives the print command by its menu item; `body` runs once the preview
+// window is open, and the window is closed after it unless the body did.
+void printCommand(TZvonbukForm &window, const std::function<void()> &body)
+{
+    QTimer::singleShot(0, &window, [body] {
+        body();
+        if (preview())
+            preview()->close();
+    });
+    window.mmFile_Preview->trigger();
+}
+
+} // namespace
+
+class TestPrintCommand : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void conditionsCopiedInOrder_data();
+    void conditionsCopiedInOrder();
+    void previewOfTheSearchResult();
+    void closedTable1GivesTheEmptyReport();
+    void ctrlPWhilePreviewIsOpen();
+    void focusComesBack();
+    void exitEndsTheWait(); // last: the application stays told to end
+
+private:
+    std::unique_ptr<WindowFixture> m_fixture;
+    void start(int records, WindowFixture::Table table = WindowFixture::Table::Open)
+    {
+        m_fixture = std::make_unique<WindowFixture>(directory(records), table);
+        ZvonbukForm = &m_fixture->window();
+        SearchResForm = new TSearchResForm;
+    }
+    QList<platform::Edit *> fields() const
+    {
+        const TZvonbukForm &w = m_fixture->window();
+        return {w.Edit1_Famili, w.Edit2_Initsi, w.Edit3_Street, w.Edit4_Home,
+                w.Edit5_Room,   w.Edit6_Tele,   w.Edit7_Prim};
+    }
+    QList<platform::ReportElement *> labels() const
+    {
+        return {SearchResForm->FamiliFilter_QRLabel, SearchResForm->InitsiFilter_QRLabel,
+                SearchResForm->StreetFilter_QRLabel, SearchResForm->HomeFilter_QRLabel,
+                SearchResForm->RoomFilter_QRLabel,   SearchResForm->TeleFilter_QRLabel,
+                SearchResForm->PrimFilter_QRLabel};
+    }
+};
+
+void TestPrintCommand::cleanup()
+{
+    delete SearchResForm;
+    SearchResForm = nullptr;
+    ZvonbukForm = nullptr;
+    m_fixture.reset();
+}
+
+void TestPrintCommand::conditionsCopiedInOrder_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("all seven") << QStringList{"ИВАН*", "И.", "ЛЕН", "12", "3А", "2000", "ДРУГ"};
+    QTest::newRow("all empty") << QStringList{"", "", "", "", "", "", ""};
+    QTest::newRow("some") << QStringList{"", "", " ЛЕН ", "", "", "", "Ж"};
+}
+
+void TestPrintCommand::conditionsCopiedInOrder()
+{
+    QFETCH(QStringList, texts);
+    start(3);
+    for (int i = 0; i < 7; ++i)
+        fields()[i]->setText(texts[i]);
+    QStringList captions;
+    printCommand(m_fixture->window(), [&] {
+        QVERIFY(preview());
+        for (platform::ReportElement *label : labels())
+            captions << label->caption();
+    });
+    QCOMPARE(captions, texts);
+    // The house field goes to the house label, the flat field to the flat label.
+    QCOMPARE(SearchResForm->HomeFilter_QRLabel->caption(), m_fixture->window().Edit4_Home->text());
+    QCOMPARE(SearchResForm->RoomFilter_QRLabel->caption(), m_fixture->window().Edit5_Room->text());
+}
+
+void TestPrintCommand::previewOfTheSearchResult()
+{
+    start(100);
+    TZvonbukForm &w = m_fixture->window();
+    w.Edit1_Famili->setText(QStringLiteral("ИВАНОВ"));
+    w.Label1Click(); // the search: 50 records pass
+    w.Edit1_Famili->setText(QStringLiteral("ПЕТРОВ")); // typed, not searched
+    int pages = 0;
+    QString firstSurname;
+    printCommand(w, [&] {
+        QTRY_VERIFY(preview()->action(QStringLiteral("Print"))->isEnabled());
+        pages = preview()->pageCount();
+        const auto &document = *preview()->document();
+        firstSurname = document.text(document.band(0, 1), 0);
+    });
+    QCOMPARE(pages, 2);
+    QCOMPARE(firstSurname, QStringLiteral("ИВАНОВ1"));
+    QCOMPARE(SearchResForm->FamiliFilter_QRLabel->caption(), QStringLiteral("ПЕТРОВ"));
+    QCOMPARE(m_fixture->current("Nsa_famili"), QStringLiteral("ИВАНОВ99")); // the last one passing
+    QTRY_VERIFY(!preview());
+}
+
+void TestPrintCommand::closedTable1GivesTheEmptyReport()
+{
+    start(5, WindowFixture::Table::Closed);
+    int pages = -1;
+    printCommand(m_fixture->window(), [&] {
+        QTRY_VERIFY(preview()->action(QStringLiteral("Print"))->isEnabled());
+        pages = preview()->pageCount();
+    });
+    QCOMPARE(pages, 1);
+    QCOMPARE(m_fixture->messages().count(), 0);
+}
+
+void TestPrintCommand::ctrlPWhilePreviewIsOpen()
+{
+    start(100);
+    TZvonbukForm &w = m_fixture->window();
+    w.Edit1_Famili->setText(QStringLiteral("ПЕРВЫЙ"));
+    bool done = false;
+    printCommand(w, [&] {
+        PreviewWindow *window = preview();
+        QTRY_VERIFY(window->action(QStringLiteral("Print"))->isEnabled());
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        const int pages = window->pageCount();
+
+        w.Edit1_Famili->setText(QStringLiteral("ВТОРОЙ"));
+        QTest::keyClick(window, Qt::Key_P, Qt::ControlModifier);
+        // Only the labels change; the main window comes forward.
+        QCOMPARE(SearchResForm->FamiliFilter_QRLabel->caption(), QStringLiteral("ВТОРОЙ"));
+        QCOMPARE(openPreviews(), 1);
+        QCOMPARE(preview(), window);
+        QCOMPARE(window->pageCount(), pages);
+        QTRY_VERIFY(w.isActiveWindow());
+        done = true;
+    });
+    QVERIFY(done);
+}
+
+void TestPrintCommand::focusComesBack()
+{
+    start(10);
+    TZvonbukForm &w = m_fixture->window();
+    w.Edit3_Street->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), w.Edit3_Street);
+    printCommand(w, [&] {
+        PreviewWindow *window = preview();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        window->close(); // before the run is complete, maybe
+    });
+    QVERIFY(!SearchResForm->QuickRep1->isRunning());
+    QTRY_VERIFY(w.isActiveWindow());
+    QCOMPARE(QApplication::focusWidget(), w.Edit3_Street);
+    QCOMPARE(openPreviews(), 0);
+}
+
+void TestPrintCommand::exitEndsTheWait()
+{
+    start(10);
+    TZvonbukForm &w = m_fixture->window();
+    bool returned = false;
+    QTimer::singleShot(0, &w, [&] {
+        QVERIFY(preview());
+        w.mmFile_Exit->trigger();
+    });
+    w.mmFile_Preview->trigger();
+    returned = true;
+    QVERIFY(returned);
+    // The program ends; the report form takes its window with it.
+    QVERIFY(preview());
+    delete SearchResForm;
+    SearchResForm = nullptr;
+    QCOMPARE(openPreviews(), 0);
+}
+
+ABONIX_APP_TEST_MAIN(TestPrintCommand)
+#include "tst_print_command.moc"
