@@ -44,18 +44,6 @@ QString headerText(const ReportDocument &document, int page, const ReportElement
     return document.text(document.band(page, 0), indexOf(element));
 }
 
-int darkPixels(const QImage &image, const QRectF &tenths)
-{
-    const QRect r = QRectF(tenths.x(), tenths.y(), tenths.width(), tenths.height())
-                        .toAlignedRect()
-                        .intersected(image.rect());
-    int dark = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            dark += qGray(image.pixel(x, y)) < 128;
-    return dark;
-}
-
 // Page `page` at one pixel to the tenth of a millimetre.
 QImage render(const ReportDocument &document, int page)
 {
@@ -300,9 +288,9 @@ void TestSearchResForm::blankConditionsLineWhenFieldsAreEmpty()
     const QImage page = render(*document, 0);
     // The conditions line: 58 to 75 pixels into the header, the width of the band.
     const QRectF line(100, 100 + 58 * 254 / 96.0, 1900, 17 * 254 / 96.0);
-    QCOMPARE(darkPixels(page, line), 0);
+    QCOMPARE(reporttest::darkPixels(page, line), 0);
     // ... while the headings around it print.
-    QVERIFY(darkPixels(page, line.translated(0, -26 * 254 / 96.0)) > 0);
+    QVERIFY(reporttest::darkPixels(page, line.translated(0, -26 * 254 / 96.0)) > 0);
 }
 
 void TestSearchResForm::laterConditionCoversEarlier()
@@ -342,8 +330,8 @@ void TestSearchResForm::surnameCoveredByInitialsBox()
     QVERIFY(surname.right() > initials.right());
     QVERIFY(placements[header + 1].filled);
     const QImage page = render(*document, 0);
-    QCOMPARE(darkPixels(page, initials.adjusted(1, 1, -1, -1)), 0);
-    QVERIFY(darkPixels(page, QRectF(initials.right() + 2, surname.top(), 30, surname.height())) > 0);
+    QCOMPARE(reporttest::darkPixels(page, initials.adjusted(1, 1, -1, -1)), 0);
+    QVERIFY(reporttest::darkPixels(page, QRectF(initials.right() + 2, surname.top(), 30, surname.height())) > 0);
 }
 
 void TestSearchResForm::noteFirstLineOnly()

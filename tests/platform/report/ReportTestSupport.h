@@ -8,6 +8,8 @@
 #include "platform/report/ReportDataSource.h"
 #include "platform/report/ReportElement.h"
 
+#include <QImage>
+#include <QRectF>
 #include <QStringList>
 
 #include <stdexcept>
@@ -139,5 +141,20 @@ struct TestReport {
                           element(541, 3, 56, 16, false), QStringLiteral("Note"));
     }
 };
+
+// How many pixels of `tenths` (tenths of a millimetre on the sheet) are dark
+// on a page rendered at `pixelsPerTenth` pixels to the tenth of a millimetre.
+inline int darkPixels(const QImage &image, const QRectF &tenths, double pixelsPerTenth = 1.0)
+{
+    const QRect r = QRectF(tenths.x() * pixelsPerTenth, tenths.y() * pixelsPerTenth,
+                           tenths.width() * pixelsPerTenth, tenths.height() * pixelsPerTenth)
+                        .toAlignedRect()
+                        .intersected(image.rect());
+    int dark = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128;
+    return dark;
+}
 
 } // namespace reporttest

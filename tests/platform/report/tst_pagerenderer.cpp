@@ -47,20 +47,6 @@ QImage renderPage(const ReportDocument &document)
     return image;
 }
 
-// Whether any pixel of `tenths` (tenths of a millimetre on the sheet) is dark.
-int darkPixels(const QImage &image, const QRectF &tenths)
-{
-    const QRect r = QRectF(tenths.x() / 10 * kPixelsPerMm, tenths.y() / 10 * kPixelsPerMm,
-                           tenths.width() / 10 * kPixelsPerMm, tenths.height() / 10 * kPixelsPerMm)
-                        .toAlignedRect()
-                        .intersected(image.rect());
-    int dark = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            dark += qGray(image.pixel(x, y)) < 128;
-    return dark;
-}
-
 } // namespace
 
 class TestPageRenderer : public QObject {
