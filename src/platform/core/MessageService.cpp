@@ -76,7 +76,8 @@ int MessageService::showOnScreen(const Message &message)
     box.setWindowModality(Qt::ApplicationModal);
     box.setIcon(boxIcon(message.icon));
     box.setWindowTitle(message.caption);
-    box.setText(message.text);
+    // A Windows line break shows as one line break.
+    box.setText(QString(message.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     box.setTextFormat(Qt::PlainText);
 
     // The buttons carry their English texts whatever translation is loaded.
