@@ -45,9 +45,9 @@ void writeDirectory(const QString &path, int count)
     QByteArray out;
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
     for (const char *field : {"famili:20", "initsi:5", "street:30", "home:5", "room:5", "tele:9", "prim:20"}) {
-        const QByteArray spec(field);
-        const qsizetype colon = spec.indexOf(':');
-        out += "<FIELD attrname=\"Nsa_" + spec.left(colon) + "\" fieldtype=\"string\" WIDTH=\"" + spec.mid(colon + 1)
+        const QByteArray fieldAndWidth(field);
+        const qsizetype colon = fieldAndWidth.indexOf(':');
+        out += "<FIELD attrname=\"Nsa_" + fieldAndWidth.left(colon) + "\" fieldtype=\"string\" WIDTH=\"" + fieldAndWidth.mid(colon + 1)
             + "\"/>";
     }
     out += "</FIELDS><PARAMS/></METADATA><ROWDATA>\n";

@@ -6,14 +6,14 @@ namespace platform {
 
 namespace {
 
-QFont makeFont(const ReportFont &spec)
+QFont makeFont(const ReportFont &reportFont)
 {
-    QFont font(spec.family);
-    const double pixels = pointsToTenths(spec.pointSize) * ReportTextMetrics::kUnitsPerTenth;
+    QFont font(reportFont.family);
+    const double pixels = pointsToTenths(reportFont.pointSize) * ReportTextMetrics::kUnitsPerTenth;
     font.setPixelSize(std::max(1, int(std::lround(pixels))));
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
+    font.setBold(reportFont.bold);
+    font.setItalic(reportFont.italic);
+    font.setUnderline(reportFont.underline);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setStyleStrategy(QFont::PreferOutline);
     return font;
