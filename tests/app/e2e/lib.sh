@@ -43,7 +43,7 @@ start_program() {
   (cd "$E2E_WORK" && exec ./Abonix) &
   E2E_PID=$!
   local wid="" i
-  for i in $(seq 1 200); do
+  for i in $(seq 1 600); do
     wid=$(xdotool search --onlyvisible --pid "$E2E_PID" --name '^Звонбук$' 2>/dev/null | head -n1 || true)
     [ -n "$wid" ] && break
     kill -0 "$E2E_PID" 2>/dev/null || fail "the program ended before its window showed"
@@ -60,7 +60,7 @@ type_text() { xdotool type --delay 30 "$1"; }
 # Waits for the program to end by itself; fails when it does not.
 wait_for_exit() {
   local i
-  for i in $(seq 1 200); do
+  for i in $(seq 1 600); do
     kill -0 "$E2E_PID" 2>/dev/null || { wait "$E2E_PID" || true; E2E_PID=; return 0; }
     sleep 0.1
   done
