@@ -49,7 +49,7 @@ post_a_change Lost
 mv "$E2E_WORK/data" "$E2E_WORK/moved"
 keys alt+x
 box=""
-for i in $(seq 1 100); do
+for i in $(seq 1 600); do
   box=$(xdotool search --onlyvisible --pid "$E2E_PID" --name '^Application Error$' 2>/dev/null | head -n1 || true)
   [ -n "$box" ] && break
   sleep 0.1

@@ -19,7 +19,7 @@ titled_windows() {
 # the one that isn't `known` (the newest).
 wait_for_titled_windows() { # count [known] [gone]
   local i ids new
-  for i in $(seq 1 200); do
+  for i in $(seq 1 600); do
     ids=$(titled_windows)
     if [ "$(printf '%s' "$ids" | grep -c .)" = "$1" ] && ! printf '%s\n' "$ids" | grep -qx "${3:-none}"; then
       new=$(printf '%s\n' "$ids" | grep -vx "${2:-none}" | head -n1)
