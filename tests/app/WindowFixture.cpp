@@ -2,6 +2,7 @@
 
 #include "engine/DataSet.h"
 #include "platform/core/FilePaths.h"
+#include "support/DataFile.h"
 
 #include <QApplication>
 #include <QFile>
@@ -9,26 +10,10 @@
 
 namespace {
 
-QString xmlEscaped(const QString &text)
+// A record's values in the order of the directory's fields.
+QStringList values(const DirectoryRecord &record)
 {
-    return text.toHtmlEscaped();
-}
-
-QString fieldValue(const DirectoryRecord &record, const QString &field)
-{
-    if (field == u"Nsa_famili")
-        return record.famili;
-    if (field == u"Nsa_initsi")
-        return record.initsi;
-    if (field == u"Nsa_street")
-        return record.street;
-    if (field == u"Nsa_home")
-        return record.home;
-    if (field == u"Nsa_room")
-        return record.room;
-    if (field == u"Nsa_tele")
-        return record.tele;
-    return record.prim;
+    return {record.famili, record.initsi, record.street, record.home, record.room, record.tele, record.prim};
 }
 
 } // namespace
@@ -73,20 +58,20 @@ QStringList WindowFixture::allFields()
 
 void WindowFixture::writeDataFile(const QString &path, const QList<DirectoryRecord> &records, const QStringList &fields)
 {
-    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                                 "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>");
+    // Each declared field takes its record value by its place among the directory's fields.
+    const QStringList directory = allFields();
+    QList<testsupport::Field> declared;
     for (const QString &field : fields)
-        xml += QStringLiteral("<FIELD attrname=\"%1\" fieldtype=\"string\" WIDTH=\"30\"/>").arg(field);
-    xml += QStringLiteral("</FIELDS><PARAMS/></METADATA><ROWDATA>\n");
+        declared.append({field, 30});
+    QList<QStringList> rows;
     for (const DirectoryRecord &record : records) {
-        xml += QStringLiteral("<ROW");
+        const QStringList all = values(record);
+        QStringList row;
         for (const QString &field : fields)
-            xml += QStringLiteral(" %1=\"%2\"").arg(field, xmlEscaped(fieldValue(record, field)));
-        xml += QStringLiteral("/>\n");
+            row.append(all.value(directory.indexOf(field)));
+        rows.append(row);
     }
-    xml += QStringLiteral("</ROWDATA></DATAPACKET>\n");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(xml.toUtf8()) < 0)
+    if (!testsupport::writeDataFile(path, declared, rows))
         qFatal("can't write the data file %s", qPrintable(path));
 }
 
