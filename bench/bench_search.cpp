@@ -5,9 +5,12 @@
 //
 // Usage: bench_search [records]   (1000000 by default; run offscreen)
 
+#include "DirectoryGenerator.h"
 #include "telefon.h"
 
+#include "engine/DataFile.h"
 #include "engine/DataSet.h"
+#include "engine/FileOps.h"
 #include "platform/controls/ClickLabel.h"
 #include "platform/controls/Edit.h"
 #include "platform/core/Application.h"
@@ -16,7 +19,6 @@
 
 #include <QAction>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,51 +26,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <random>
 #include <string_view>
 #include <vector>
 
 namespace {
-
-// Writes a directory of `count` records in the XML form; surnames are built
-// from syllables so that prefixes select anything from a few to many records.
-void writeDirectory(const QString &path, int count)
-{
-    static const char *const syllables[] = {"КО", "ВА", "ЛЕ", "НИ", "МА", "РО", "ПЕ", "ТИ", "СА", "ДУ",
-                                            "БО", "ГА", "ЗЕ", "ЖУ", "ФИ", "ХО", "ЧЕ", "ША", "ЮР", "ЯН"};
-    static const char *const endings[] = {"ОВ", "ЕВ", "ИН", "ЕНКО", "СКИЙ", "ОВА", "ИНА", "УК"};
-    static const char *const streets[] = {"ЛЕНИНА", "МИРА", "САДОВАЯ", "ГАГАРИНА", "ПУШКИНА", "ЛЕСНАЯ"};
-    std::mt19937 random(12345);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("can't write %s", qPrintable(path));
-    QByteArray out;
-    out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
-    for (const char *field : {"famili:20", "initsi:5", "street:30", "home:5", "room:5", "tele:9", "prim:20"}) {
-        const QByteArray fieldAndWidth(field);
-        const qsizetype colon = fieldAndWidth.indexOf(':');
-        out += "<FIELD attrname=\"Nsa_" + fieldAndWidth.left(colon) + "\" fieldtype=\"string\" WIDTH=\"" + fieldAndWidth.mid(colon + 1)
-            + "\"/>";
-    }
-    out += "</FIELDS><PARAMS/></METADATA><ROWDATA>\n";
-    for (int i = 0; i < count; ++i) {
-        QByteArray surname;
-        const int parts = 2 + int(random() % 2);
-        for (int p = 0; p < parts; ++p)
-            surname += syllables[random() % std::size(syllables)];
-        surname += endings[random() % std::size(endings)];
-        out += "<ROW Nsa_famili=\"" + surname + "\" Nsa_initsi=\"" + QByteArray(1, char('A' + random() % 26)) + ".\""
-            + " Nsa_street=\"" + streets[random() % std::size(streets)] + "\" Nsa_home=\""
-            + QByteArray::number(int(1 + random() % 150)) + "\" Nsa_room=\"" + QByteArray::number(int(1 + random() % 300))
-            + "\" Nsa_tele=\"" + QByteArray::number(int(1000000 + random() % 9000000)) + "\" Nsa_prim=\"\"/>\n";
-        if (out.size() > (1 << 22)) {
-            file.write(out);
-            out.clear();
-        }
-    }
-    out += "</ROWDATA></DATAPACKET>\n";
-    file.write(out);
-}
 
 struct Figures {
     std::vector<double> ms;
@@ -117,9 +78,12 @@ int main(int argc, char **argv)
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 1000000;
 
     QTemporaryDir dir;
-    const QString dataPath = dir.filePath(QStringLiteral("abonix.xml"));
+    const QString dataPath = dir.filePath(QStringLiteral("abonix.cds"));
     printCount("records", count, "records");
-    print("generate_data_file", timed([&] { writeDirectory(dataPath, count); }), "ms");
+    print("generate_data_file", timed([&] {
+              engine::DataFile::save(dataPath.toStdString(), abonixgen::DirectoryGenerator::directory(std::size_t(count)),
+                                     engine::FileOps::system());
+          }), "ms");
 
     platform::MessageRecorder boxes; // the start-up finds no settings beside the program
     TZvonbukForm window;
@@ -137,7 +101,7 @@ int main(int argc, char **argv)
 
     // A field typed into and left with Tab: exit handler, filter, count,
     // status line, grid repaint.
-    const QStringList prefixes = {"К", "КОВА", "ЯНЮРША", "ПЕТИ", "Ж", "ЩЩ", "МА", "ДУБО"};
+    const QStringList prefixes = {"К", "КОВА", "ЯНЮРША", "ПЕТР", "Ж", "ЩЩ", "МА", "СОКО"};
     Figures exitSearch;
     for (const QString &prefix : prefixes) {
         window.Edit1_Famili->setFocus(Qt::TabFocusReason);
