@@ -6,6 +6,7 @@
 
 #include "engine/DataSet.h"
 #include "platform/core/Application.h"
+#include "platform/help/HelpEngine.h"
 
 #include <QIcon>
 
@@ -16,6 +17,7 @@ int runAbonix(int argc, char **argv)
     platform::Application application(argc, argv);
     application.setTitle(QStringLiteral("Звонбук"));
     application.setHelpFile(QStringLiteral("Abonix.hlp"));
+    platform::HelpEngine::registerWith(application);
     application.setApplicationName(QStringLiteral(ABONIX_INTERNAL_NAME));
     application.setApplicationVersion(QStringLiteral(ABONIX_FILE_VERSION));
     application.setDesktopFileName(QStringLiteral("abonix"));

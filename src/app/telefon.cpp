@@ -8,7 +8,7 @@
 #include "engine/DataSet.h"
 #include "platform/controls/ClickLabel.h"
 #include "platform/controls/Edit.h"
-#include "platform/controls/ExceptionGuard.h"
+#include "platform/core/ExceptionGuard.h"
 #include "platform/core/Application.h"
 #include "platform/core/FilePaths.h"
 #include "platform/core/IniFile.h"

@@ -9,6 +9,7 @@
 
 #include "engine/DataSetError.h"
 #include "engine/FieldDef.h"
+#include "engine/Subscription.h"
 
 #include <cstdint>
 #include <functional>
@@ -143,8 +144,9 @@ public:
     void remove();
 
     // ---- observers ------------------------------------------------------
-    int subscribe(Observer observer);
-    void unsubscribe(int id);
+    // The observer is told of every change until the returned handle ends;
+    // the handle may outlive the data set.
+    [[nodiscard]] Subscription subscribe(Observer observer);
 
     // ---- file system ----------------------------------------------------
     // Replaces the system calls used to read and write the data file

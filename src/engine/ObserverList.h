@@ -21,6 +21,13 @@ public:
     {
         std::erase_if(entries_, [id](const auto &e) { return e.first == id; });
     }
+    bool contains(int id) const
+    {
+        for (const auto &entry : entries_)
+            if (entry.first == id)
+                return true;
+        return false;
+    }
     void notify(DataSetEvent::Kind kind, int row) const
     {
         const auto snapshot = entries_;

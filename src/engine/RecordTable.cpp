@@ -51,7 +51,7 @@ void RecordTable::remove(std::size_t pos)
     packet_.records.remove(pos);
 }
 
-Positions RecordTable::select(std::span<const FieldCondition> conditions) const
+Positions RecordTable::select(std::span<const FilterCondition> conditions) const
 {
     const std::size_t n = size();
     Positions result;
@@ -64,13 +64,13 @@ Positions RecordTable::select(std::span<const FieldCondition> conditions) const
 
     // Each condition names a range of its field's index; the narrowest go first.
     struct Part {
-        const FieldCondition *condition;
+        const FilterCondition *condition;
         const FieldIndex *index;
         FieldIndex::Range range;
         std::size_t size() const { return range.second - range.first; }
     };
     std::vector<Part> parts;
-    for (const FieldCondition &c : conditions) {
+    for (const FilterCondition &c : conditions) {
         const FieldIndex &index = indexes_[static_cast<std::size_t>(c.field)];
         const auto range = c.prefix ? index.prefixRange(packet_.records, c.text) : index.equalRange(packet_.records, c.text);
         parts.push_back({&c, &index, range});
@@ -87,9 +87,8 @@ Positions RecordTable::select(std::span<const FieldCondition> conditions) const
     };
     auto passesRest = [&](std::uint32_t pos, std::size_t from) {
         for (std::size_t k = from; k < parts.size(); ++k) {
-            const FieldCondition &c = *parts[k].condition;
-            const std::string_view v = value(pos, c.field);
-            if (c.prefix ? !v.starts_with(c.text) : v != c.text)
+            const FilterCondition &c = *parts[k].condition;
+            if (!c.matches(value(pos, c.field)))
                 return false;
         }
         return true;

@@ -3,7 +3,7 @@
 #include "Tel_rpt.h"
 #include "telefon.h"
 
-#include "../platform/report/ReportTestSupport.h"
+#include "support/ReportTestSupport.h"
 
 #include "platform/report/PageRenderer.h"
 #include "platform/report/Report.h"

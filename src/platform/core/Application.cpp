@@ -1,10 +1,8 @@
 #include "platform/core/Application.h"
 
-#include "platform/controls/ExceptionGuard.h"
-
+#include "platform/core/ExceptionGuard.h"
 #include "platform/core/MessageService.h"
 #include "platform/core/TerminationSignals.h"
-#include "platform/help/HelpEngine.h"
 
 #include <QSessionManager>
 
@@ -52,9 +50,9 @@ QString Application::title() const
 bool Application::helpCommand(int command, quintptr data)
 {
     Q_UNUSED(data);
-    if (command != HELP_FINDER || m_helpFile.isEmpty())
+    if (command != HELP_FINDER || m_helpFile.isEmpty() || !m_helpViewer)
         return false;
-    return HelpEngine::showTopics(m_helpFile);
+    return m_helpViewer(m_helpFile);
 }
 
 void Application::terminate()

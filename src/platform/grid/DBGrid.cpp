@@ -1,7 +1,7 @@
 #include "platform/grid/DBGrid.h"
 
 #include "engine/DataSet.h"
-#include "platform/controls/ExceptionGuard.h"
+#include "platform/core/ExceptionGuard.h"
 #include "platform/grid/CellDelegate.h"
 #include "platform/grid/DataSetModel.h"
 #include "platform/grid/DataSource.h"
@@ -9,6 +9,7 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -211,7 +212,7 @@ void DBGrid::showRowInMiddle(int row)
 
 void DBGrid::followDataSet(int row)
 {
-    m_following = true;
+    const QScopedValueRollback following(m_following, true);
     if (row < 0) {
         selectionModel()->clearCurrentIndex();
         clearSelection();
@@ -224,7 +225,6 @@ void DBGrid::followDataSet(int row)
         scrollTo(target);
     }
     m_indicator->viewport()->update();
-    m_following = false;
 }
 
 void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)

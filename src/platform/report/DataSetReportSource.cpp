@@ -2,6 +2,8 @@
 
 #include "engine/DataSet.h"
 
+#include <QScopedValueRollback>
+
 namespace platform {
 
 DataSetReportSource::DataSetReportSource(engine::DataSet *dataSet) : m_dataSet(dataSet)
@@ -13,12 +15,6 @@ DataSetReportSource::DataSetReportSource(engine::DataSet *dataSet) : m_dataSet(d
         });
 }
 
-DataSetReportSource::~DataSetReportSource()
-{
-    if (m_dataSet && m_subscription >= 0)
-        m_dataSet->unsubscribe(m_subscription);
-}
-
 bool DataSetReportSource::isActive() const
 {
     return m_dataSet && m_dataSet->isActive();
@@ -27,14 +23,10 @@ bool DataSetReportSource::isActive() const
 void DataSetReportSource::first()
 {
     // Ending a pending edit here resets the records: the run is only starting.
-    m_moving = true;
-    try {
+    {
+        const QScopedValueRollback moving(m_moving, true);
         m_dataSet->first();
-    } catch (...) {
-        m_moving = false;
-        throw;
     }
-    m_moving = false;
     m_changed = false;
     m_fields.clear();
     m_row = 0;
@@ -60,14 +52,8 @@ void DataSetReportSource::settle()
 {
     if (!isActive() || m_row >= m_dataSet->rowCount())
         return;
-    m_moving = true;
-    try {
-        m_dataSet->moveToRow(m_row);
-    } catch (...) {
-        m_moving = false;
-        throw;
-    }
-    m_moving = false;
+    const QScopedValueRollback moving(m_moving, true);
+    m_dataSet->moveToRow(m_row);
 }
 
 int DataSetReportSource::recordCount() const

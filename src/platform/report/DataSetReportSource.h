@@ -9,6 +9,8 @@
 
 #include "platform/report/ReportDataSource.h"
 
+#include "engine/Subscription.h"
+
 #include <QList>
 #include <QPair>
 
@@ -19,7 +21,6 @@ namespace platform {
 class DataSetReportSource : public ReportDataSource {
 public:
     explicit DataSetReportSource(engine::DataSet *dataSet);
-    ~DataSetReportSource() override;
     DataSetReportSource(const DataSetReportSource &) = delete;
     DataSetReportSource &operator=(const DataSetReportSource &) = delete;
 
@@ -38,13 +39,14 @@ private:
     int fieldIndex(const QString &fieldName) const;
 
     engine::DataSet *m_dataSet;
-    int m_subscription = -1;
     bool m_changed = false;
     bool m_moving = false;
     int m_row = 0;
     bool m_eof = true;
     // Field names already looked up, with their indexes (-1: no such field).
     mutable QList<QPair<QString, int>> m_fields;
+    // Declared last: ends first, before the members its observer uses.
+    engine::Subscription m_subscription;
 };
 
 } // namespace platform

@@ -276,6 +276,10 @@ void TestHelpEngine::helpCommandOpensTheTopics()
     HelpEngine::window()->close();
     auto *app = Application::instance();
     app->setHelpFile("Abonix.hlp");
+    // Until the help library registers, the application has no help to show.
+    QVERIFY(!app->helpCommand(HELP_FINDER, 0));
+    QVERIFY(!HelpEngine::window()->isVisible());
+    HelpEngine::registerWith(*app);
     QVERIFY(app->helpCommand(HELP_FINDER, 0));
     QVERIFY(HelpEngine::window()->isVisible());
     QVERIFY(HelpEngine::window()->message().isEmpty());

@@ -1,6 +1,6 @@
 // The report's data source over the real directory data set.
 
-#include "ReportTestSupport.h"
+#include "support/ReportTestSupport.h"
 
 #include "engine/DataSet.h"
 #include "platform/report/DataSetReportSource.h"

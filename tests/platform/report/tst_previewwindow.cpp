@@ -1,7 +1,7 @@
 // The preview window: how it opens and runs, its keys, buttons, zoom and
 // status bar, and saving and loading report files.
 
-#include "ReportTestSupport.h"
+#include "support/ReportTestSupport.h"
 
 #include "platform/report/FileDialogService.h"
 #include "platform/report/PageView.h"

@@ -1,4 +1,4 @@
-#include "platform/controls/ExceptionGuard.h"
+#include "platform/core/ExceptionGuard.h"
 
 #include <QtGlobal>
 
