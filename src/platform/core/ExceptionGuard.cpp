@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <stdexcept>
+
 namespace platform {
 
 namespace {
@@ -17,12 +19,28 @@ void setDefaultErrorHandler(ErrorHandler handler)
     installedHandler() = std::move(handler);
 }
 
-void showDefaultError(const std::exception &error)
+void showDefaultError(const std::exception &error) noexcept
 {
-    if (installedHandler())
-        installedHandler()(error);
-    else
-        qWarning("%s", error.what());
+    try {
+        if (installedHandler()) {
+            installedHandler()(error);
+            return;
+        }
+    } catch (...) {
+        // Showing failed as well: fall back to the warning.
+    }
+    qWarning("%s", error.what());
+}
+
+void showCurrentException() noexcept
+{
+    try {
+        throw;
+    } catch (const std::exception &error) {
+        showDefaultError(error);
+    } catch (...) {
+        showDefaultError(std::runtime_error("Unknown exception"));
+    }
 }
 
 } // namespace platform
