@@ -188,4 +188,4 @@ void TestDataSetReportSource::runLeavesCursorOnLastRecord()
 }
 
 QTEST_MAIN(TestDataSetReportSource)
-#include "tst_datasetreportsource.moc"
+#include "tst_data_set_report_source.moc"

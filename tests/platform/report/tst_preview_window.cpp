@@ -408,4 +408,4 @@ void TestPreviewWindow::loadFailuresLeaveWindowAsItWas()
 }
 
 QTEST_MAIN(TestPreviewWindow)
-#include "tst_previewwindow.moc"
+#include "tst_preview_window.moc"

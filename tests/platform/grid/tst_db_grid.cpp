@@ -692,4 +692,4 @@ void TestDBGrid::menuShortcutsPassEditorAndGrid()
 }
 
 QTEST_MAIN(TestDBGrid)
-#include "tst_DBGrid.moc"
+#include "tst_db_grid.moc"

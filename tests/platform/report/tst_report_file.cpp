@@ -169,4 +169,4 @@ void TestReportFile::textsLargerThanAChunk()
 }
 
 QTEST_MAIN(TestReportFile)
-#include "tst_reportfile.moc"
+#include "tst_report_file.moc"

@@ -270,4 +270,4 @@ void TestReportRun::dateTimeText()
 }
 
 QTEST_MAIN(TestReportRun)
-#include "tst_reportrun.moc"
+#include "tst_report_run.moc"

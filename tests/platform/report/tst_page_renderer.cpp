@@ -198,4 +198,4 @@ void TestPageRenderer::headerRuleAlongBottomEdge()
 }
 
 QTEST_MAIN(TestPageRenderer)
-#include "tst_pagerenderer.moc"
+#include "tst_page_renderer.moc"

@@ -294,4 +294,4 @@ int main(int argc, char **argv)
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_HelpEngine.moc"
+#include "tst_help_engine.moc"

@@ -263,4 +263,4 @@ int main(int argc, char **argv)
     return QTest::qExec(&test, args);
 }
 
-#include "tst_Application.moc"
+#include "tst_application.moc"

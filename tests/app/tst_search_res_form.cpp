@@ -357,4 +357,4 @@ void TestSearchResForm::noteFirstLineOnly()
 }
 
 QTEST_MAIN(TestSearchResForm)
-#include "tst_searchresform.moc"
+#include "tst_search_res_form.moc"

@@ -109,4 +109,4 @@ void TestKeyboardLayoutX11::groupsFoundWithoutTheRulesNames()
 }
 
 QTEST_MAIN(TestKeyboardLayoutX11)
-#include "tst_KeyboardLayoutX11.moc"
+#include "tst_keyboard_layout_x11.moc"

@@ -399,4 +399,4 @@ void TestReportPrint::throughCupsQueue()
 }
 
 QTEST_MAIN(TestReportPrint)
-#include "tst_reportprint.moc"
+#include "tst_report_print.moc"
