@@ -7,11 +7,11 @@
 
 #include "Tel_rpt.h"
 #include "telefon.h"
+#include "support/FormParts.h"
 
 #include "engine/DataSet.h"
 #include "platform/core/Application.h"
 #include "platform/core/MessageRecorder.h"
-#include "platform/report/DataSetReportSource.h"
 #include "platform/report/PreviewWindow.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportDocument.h"
@@ -89,10 +89,8 @@ int main(int argc, char **argv)
     table.setFileName(path.toStdString());
     table.open();
 
-    TSearchResForm form;
-    platform::DataSetReportSource source(&table);
-    platform::Report &report = *form.QuickRep1;
-    report.setDataSource(&source);
+    TSearchResForm form(table);
+    platform::Report &report = *part<platform::Report>(form, "QuickRep1");
 
     // Generating every page, with no window.
     {
@@ -140,22 +138,23 @@ int main(int argc, char **argv)
     // current record while the run moves it.
     {
         platform::MessageRecorder boxes; // the start-up finds no settings beside the program
-        TZvonbukForm window;
-        window.Table1->setFileName(path.toStdString());
-        window.Table1->open();
+        engine::DataSet directory("Table1");
+    TZvonbukForm window(directory);
+        directory.setFileName(path.toStdString());
+        directory.open();
         window.show();
-        ZvonbukForm = &window;
-        TSearchResForm reportForm;
-        SearchResForm = &reportForm;
+        TSearchResForm reportForm(directory);
+        window.setReportPreview(&reportForm);
+        platform::Report &printed = *part<platform::Report>(reportForm, "QuickRep1");
         firstPage = complete = -1;
         QObject::disconnect(&watch, nullptr, nullptr, nullptr);
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            platform::PreviewWindow *preview = reportForm.QuickRep1->previewWindow();
+            platform::PreviewWindow *preview = printed.previewWindow();
             if (!preview)
                 return;
             if (firstPage < 0 && preview->pageCount() > 0)
                 firstPage = clock.nsecsElapsed() / 1e6;
-            if (!reportForm.QuickRep1->isRunning()) {
+            if (!printed.isRunning()) {
                 complete = clock.nsecsElapsed() / 1e9;
                 preview->close();
             }
@@ -164,8 +163,6 @@ int main(int argc, char **argv)
         clock.start();
         window.mmFile_PreviewClick();
         watch.stop();
-        ZvonbukForm = nullptr;
-        SearchResForm = nullptr;
         print("print_command_first_page_time", firstPage, "ms");
         print("print_command_run_time", complete, "s");
     }

@@ -7,6 +7,7 @@
 
 #include "DirectoryGenerator.h"
 #include "telefon.h"
+#include "support/FormParts.h"
 
 #include "engine/DataFile.h"
 #include "engine/DataSet.h"
@@ -80,7 +81,8 @@ int main(int argc, char **argv)
     // handler reads the settings and the data file, and the window is shown.
     QElapsedTimer timer;
     timer.start();
-    TZvonbukForm window;
+    engine::DataSet directory("Table1");
+    TZvonbukForm window(directory);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
@@ -88,7 +90,7 @@ int main(int argc, char **argv)
     print("rss_window_shown", procStatusMb("VmRSS:"), "MB");
 
     // Scrolling: page after page down the grid, each repainted at once.
-    platform::DBGrid *grid = window.DBGrid1;
+    platform::DBGrid *grid = part<platform::DBGrid>(window, "DBGrid1");
     QScrollBar *bar = grid->verticalScrollBar();
     const int page = grid->visibleRowCount();
     std::vector<double> frames;
