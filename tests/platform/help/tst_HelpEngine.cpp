@@ -1,4 +1,5 @@
 #include "platform/core/Application.h"
+#include "platform/core/FilePaths.h"
 #include "platform/help/HelpBrowser.h"
 #include "platform/help/HelpEngine.h"
 #include "platform/help/HelpWindow.h"
@@ -13,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace platform;
@@ -53,6 +55,7 @@ private slots:
     void locateCollection();
 
     void topicsOfTheBuiltHelp();
+    void installedProgramFindsItsHelpInItsDataFolder();
     void indexAndContentsOpenPages();
     void fullTextSearchFindsRussianWords_data();
     void fullTextSearchFindsRussianWords();
@@ -171,6 +174,28 @@ void TestHelpEngine::topicsOfTheBuiltHelp()
     // The first topic is shown.
     QTRY_VERIFY(window->browser()->source().toString().endsWith("/index.html"));
     QVERIFY(window->browser()->toPlainText().contains("телефонный справочник"));
+}
+
+// `cmake --install` puts the program into <prefix>/bin and its help into
+// <prefix>/share/abonix.
+void TestHelpEngine::installedProgramFindsItsHelpInItsDataFolder()
+{
+    const QDir prefix(m_dir->filePath("prefix"));
+    QVERIFY(prefix.mkpath("bin") && prefix.mkpath("share/abonix") && QDir(m_dir->path()).mkpath("elsewhere"));
+    QVERIFY(copyHelpInto(prefix.filePath("share/abonix"), {"Abonix.qhc", "Abonix.qch"}));
+    QVERIFY(QDir::setCurrent(m_dir->filePath("elsewhere")));
+    setProgramFilePathForTesting(prefix.filePath("bin/Abonix"));
+    const auto restore = qScopeGuard([] { setProgramFilePathForTesting({}); });
+
+    QCOMPARE(HelpEngine::locateCollection("Abonix.hlp", HelpEngine::searchFolders()),
+             prefix.filePath("share/abonix/Abonix.qhc"));
+    QVERIFY(HelpEngine::showTopics("Abonix.hlp"));
+    QVERIFY(HelpEngine::window()->message().isEmpty());
+
+    // A collection beside the program comes first.
+    QVERIFY(copyHelpInto(prefix.filePath("bin"), {"Abonix.qhc", "Abonix.qch"}));
+    QCOMPARE(HelpEngine::locateCollection("Abonix.hlp", HelpEngine::searchFolders()),
+             prefix.filePath("bin/Abonix.qhc"));
 }
 
 void TestHelpEngine::indexAndContentsOpenPages()
