@@ -109,6 +109,7 @@ private slots:
     void settingsOfAnInstalledCopy_data();
     void settingsOfAnInstalledCopy();
     void exitCommandSavesNothing();
+    void readmeConfigurationStartsTheProgram();
     void openingFailuresShowTheirBox_data();
     void openingFailuresShowTheirBox();
     void layoutAsLaidOut();
@@ -311,6 +312,37 @@ void TestMainWindow::settingsOfAnInstalledCopy()
     QCOMPARE(QDir(program.path(".")).entryList({"*.ini", "*.INI"}, QDir::Files).size(),
              fileBeside.isEmpty() && written == "user" ? 0 : 1);
     QCOMPARE(QFile::exists(userFile), written == "user" || fileInUserFolder);
+}
+
+// The README's example settings, copied as they stand into a settings file
+// with the data file's name put in, start the program on that file.
+void TestMainWindow::readmeConfigurationStartsTheProgram()
+{
+    const QString readme = QString::fromUtf8(readFile(QStringLiteral(ABONIX_README)));
+    const qsizetype section = readme.indexOf(QStringLiteral("\n## Configuration\n"));
+    QVERIFY(section >= 0);
+    QStringList block;
+    for (const QString &line : readme.mid(section).split(u'\n').mid(2)) {
+        if (line.startsWith(QStringLiteral("## ")))
+            break;
+        if (line.startsWith(QStringLiteral("    ")))
+            block << line.mid(4);
+        else if (!block.isEmpty() && !line.trimmed().isEmpty())
+            break; // the end of the example
+    }
+    QVERIFY2(block.size() >= 6, qPrintable(block.join(u'\n')));
+
+    Program program;
+    program.writeDirectory();
+    program.writeSettings(block.join(QStringLiteral("\r\n"))
+                              .replace(QStringLiteral("/path/to/abonix.xml"), program.path("abonix.xml"))
+                              .toUtf8());
+    TZvonbukForm &window = program.show();
+    QCOMPARE(program.messages().count(), 0);
+    QCOMPARE(QString::fromStdString(window.Table1->fileName()), program.path("abonix.xml"));
+    QVERIFY(window.Table1->isActive());
+    QVERIFY(window.mmOptions_InstantSearch->isChecked());
+    QCOMPARE(platform::GetKeyboardLayout(0), Russian);
 }
 
 void TestMainWindow::exitCommandSavesNothing()

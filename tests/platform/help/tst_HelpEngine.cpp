@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -56,6 +57,8 @@ private slots:
 
     void topicsOfTheBuiltHelp();
     void installedProgramFindsItsHelpInItsDataFolder();
+    void settingsPageTellsWhatTheProgramDoes_data();
+    void settingsPageTellsWhatTheProgramDoes();
     void indexAndContentsOpenPages();
     void fullTextSearchFindsRussianWords_data();
     void fullTextSearchFindsRussianWords();
@@ -196,6 +199,33 @@ void TestHelpEngine::installedProgramFindsItsHelpInItsDataFolder()
     QVERIFY(copyHelpInto(prefix.filePath("bin"), {"Abonix.qhc", "Abonix.qch"}));
     QCOMPARE(HelpEngine::locateCollection("Abonix.hlp", HelpEngine::searchFolders()),
              prefix.filePath("bin/Abonix.qhc"));
+}
+
+// The settings page of the built help: a file that can't be read gives the
+// defaults without a word; an installed copy keeps its settings in the user's
+// folder; a comment takes a line of its own.
+void TestHelpEngine::settingsPageTellsWhatTheProgramDoes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("said");
+    QTest::newRow("no load warning") << "Не могу загрузить настройки" << false;
+    QTest::newRow("defaults without a word") << "молча берёт значения по умолчанию" << true;
+    QTest::newRow("save warning") << "Не могу сохранить настройки!" << true;
+    QTest::newRow("the user's settings file") << "~/.config/abonix/ABONIX.INI" << true;
+    QTest::newRow("comments on their own lines") << "Комментарий пишите отдельной строкой" << true;
+}
+
+void TestHelpEngine::settingsPageTellsWhatTheProgramDoes()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, said);
+    QHelpEngineCore engine(QStringLiteral(ABONIX_HELP_DIR "/Abonix.qhc"));
+    engine.setReadOnly(true);
+    QVERIFY(engine.setupData());
+    const QByteArray page = engine.fileData(QUrl("qthelp://ru.zvonbuk.abonix/doc/settings.html"));
+    QVERIFY(!page.isEmpty());
+    const QString plain = QString::fromUtf8(page).remove(QRegularExpression("<[^>]*>")).simplified();
+    QCOMPARE(plain.contains(text), said);
 }
 
 void TestHelpEngine::indexAndContentsOpenPages()
