@@ -36,7 +36,8 @@ public:
     // The report the print command previews; none by default.
     void setReportPreview(ReportPreview *report) { m_report = report; }
 
-    // Where the settings are written when the window closes.
+    // Where the settings are written when the window closes: beside the
+    // program, or in the user's configuration folder for an installed copy.
     const QString &iniFileName() const { return IniFileName; }
 
     // Handlers, bound to their events by bindEvents().
@@ -78,4 +79,7 @@ private:
     QList<platform::Edit *> m_searchFields;       // from ui, in the order of the directory's fields
     ReportPreview *m_report = nullptr;
     QString IniFileName;
+    // Whether the settings live in the user's configuration folder instead
+    // of beside the program.
+    bool m_settingsInUserFolder = false;
 };
