@@ -145,6 +145,67 @@ std::string encodeValue(std::string_view value)
 
 } // namespace
 
+bool appendPlainValue(std::string &out, std::string_view value)
+{
+    // What a byte is: 0 plain, 1 escaped, 2 first of two bytes, 3 first of
+    // three or four, 4 never carried.
+    static constexpr auto kClass = [] {
+        std::array<std::uint8_t, 256> c{};
+        for (int b = 0; b < 0x20; ++b)
+            c[b] = 4;
+        c['&'] = c['<'] = c['>'] = c['"'] = c['\t'] = c['\n'] = c['\r'] = 1;
+        for (int b = 0x80; b < 0x100; ++b)
+            c[b] = 4;
+        for (int b = 0xC2; b <= 0xDF; ++b)
+            c[b] = 2;
+        for (int b = 0xE0; b <= 0xF4; ++b)
+            c[b] = 3;
+        return c;
+    }();
+    const auto *p = reinterpret_cast<const unsigned char *>(value.data());
+    const std::size_t n = value.size();
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < n;) {
+        switch (kClass[p[i]]) {
+        case 0:
+            ++i;
+            continue;
+        case 1: {
+            out.append(value.substr(plain, i - plain));
+            switch (p[i]) {
+            case '&': out.append("&amp;"); break;
+            case '<': out.append("&lt;"); break;
+            case '>': out.append("&gt;"); break;
+            case '"': out.append("&quot;"); break;
+            case '\t': out.append("&#9;"); break;
+            case '\n': out.append("&#10;"); break;
+            default: out.append("&#13;"); break;
+            }
+            plain = ++i;
+            continue;
+        }
+        case 2:
+            if (i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+                i += 2;
+                continue;
+            }
+            return false;
+        case 3: {
+            std::size_t len;
+            const std::uint32_t cp = decodeAt(value, i, len);
+            if (len == 0 || !isXmlChar(cp))
+                return false;
+            i += len;
+            continue;
+        }
+        default:
+            return false;
+        }
+    }
+    out.append(value.substr(plain));
+    return true;
+}
+
 bool isNameStart(std::uint32_t cp) noexcept
 {
     return (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') || cp == '_' || cp == ':' ||
@@ -181,10 +242,16 @@ bool isPlainName(std::string_view name) noexcept
 
 bool isPlainValue(std::string_view value) noexcept
 {
+    const auto *p = reinterpret_cast<const unsigned char *>(value.data());
     for (std::size_t i = 0; i < value.size();) {
-        const auto c = static_cast<unsigned char>(value[i]);
-        if (c >= 0x20 && c < 0x80) {
+        const unsigned char c = p[i];
+        if ((c >= 0x20 && c < 0x80) || c == '\t' || c == '\n' || c == '\r') {
             ++i;
+            continue;
+        }
+        // Two-byte characters (Cyrillic) without decoding them.
+        if (c >= 0xC2 && c <= 0xDF && i + 1 < value.size() && (p[i + 1] & 0xC0) == 0x80) {
+            i += 2;
             continue;
         }
         std::size_t len;

@@ -43,6 +43,10 @@ void appendAttribute(OutputBuffer &out, std::string_view name, std::string_view 
 // Appends a value that XML carries (isPlainValue) escaped for an attribute.
 void appendEscapedValue(OutputBuffer &out, std::string_view value);
 
+// When XML carries the value as it is, appends it escaped for an attribute
+// to `out` and gives true; false otherwise (and `out` holds part of it).
+bool appendPlainValue(std::string &out, std::string_view value);
+
 // The name under which a field's value that XML carries is written in a ROW.
 std::string rowAttributeName(std::string_view fieldName);
 

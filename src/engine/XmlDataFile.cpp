@@ -72,6 +72,7 @@ void XmlDataFile::write(const DataPacket &packet, OutputStream &sink)
         prefixes.push_back(" " + f.name + "=\"");
     }
     std::vector<std::string_view> values(packet.fields.size());
+    std::string escaped;
     for (std::size_t r = 0; r < records.size(); ++r) {
         out.append("<ROW");
         records.values(r, values);
@@ -79,9 +80,10 @@ void XmlDataFile::write(const DataPacket &packet, OutputStream &sink)
             const std::string_view v = values[static_cast<std::size_t>(f)];
             if (v.empty())
                 continue;
-            if (plainName[static_cast<std::size_t>(f)] && xmlcoding::isPlainValue(v)) {
+            escaped.clear();
+            if (plainName[static_cast<std::size_t>(f)] && xmlcoding::appendPlainValue(escaped, v)) {
                 out.append(prefixes[static_cast<std::size_t>(f)]);
-                xmlcoding::appendEscapedValue(out, v);
+                out.append(escaped);
                 out.append('"');
             } else {
                 appendAttribute(out, packet.fields[static_cast<std::size_t>(f)].name, v);

@@ -6,6 +6,9 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace engine {
 
@@ -107,7 +110,7 @@ bool XmlPacketReader::ensure(std::size_t n)
     return true;
 }
 
-int XmlPacketReader::peek()
+int XmlPacketReader::peekMore()
 {
     if (!ensure(1))
         return -1;
@@ -123,6 +126,11 @@ bool XmlPacketReader::lookingAt(std::string_view text)
 
 bool XmlPacketReader::skipSpace()
 {
+    // Most often one blank, then something else.
+    if (src_.size() - pos_ >= 2 && src_.data()[pos_] == ' ' && !isSpace(src_.data()[pos_ + 1])) {
+        ++pos_;
+        return true;
+    }
     bool any = false;
     for (;;) {
         const char *d = src_.data();
@@ -193,6 +201,25 @@ void XmlPacketReader::attributeValue(std::string &out)
         const char *d = src_.data();
         const std::size_t n = src_.size();
         std::size_t i = pos_;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time up to the first that may stop the value.
+        const __m128i q = _mm_set1_epi8(static_cast<char>(quote));
+        const __m128i lt = _mm_set1_epi8('<');
+        const __m128i amp = _mm_set1_epi8('&');
+        const __m128i low = _mm_set1_epi8(0x1F);
+        while (n - i >= 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
+            const __m128i hit =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, q), _mm_cmpeq_epi8(x, lt)),
+                             _mm_or_si128(_mm_cmpeq_epi8(x, amp), _mm_cmpeq_epi8(_mm_max_epu8(x, low), low)));
+            const int mask = _mm_movemask_epi8(hit);
+            if (mask != 0) {
+                i += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+                break;
+            }
+            i += 16;
+        }
+#endif
         while (i < n && !stops[static_cast<unsigned char>(d[i])])
             ++i;
         out.append(d + pos_, i - pos_);
@@ -626,6 +653,24 @@ void XmlPacketReader::rows()
     }
 }
 
+int XmlPacketReader::expectedField()
+{
+    // Attributes come in field order, empty fields left out: the name at
+    // pos_ is most often that of the next field or of one shortly after.
+    const char *d = src_.data() + pos_;
+    const std::size_t left = src_.size() - pos_;
+    for (std::size_t f = hint_; f < rowNames_.size(); ++f) {
+        const std::string &n = rowNames_[f];
+        if (left > n.size() && n[0] == d[0] && std::memcmp(d, n.data(), n.size()) == 0 &&
+            !kNameByte[static_cast<unsigned char>(d[n.size()])]) {
+            pos_ += n.size();
+            hint_ = f + 1;
+            return static_cast<int>(f);
+        }
+    }
+    return -1;
+}
+
 int XmlPacketReader::fieldOf(std::string_view n, bool &encoded)
 {
     encoded = false;
@@ -695,9 +740,15 @@ void XmlPacketReader::row()
         if (!space)
             fail("a blank is expected between attributes");
         const std::uint64_t at = offset();
-        const std::string_view n = name();
-        bool encoded;
-        const int f = fieldOf(n, encoded);
+        bool encoded = false;
+        int f = expectedField();
+        std::string_view n;
+        if (f >= 0) {
+            n = rowNames_[static_cast<std::size_t>(f)];
+        } else {
+            n = name();
+            f = fieldOf(n, encoded);
+        }
         std::string *value = &scratch_;
         if (f >= 0) {
             if (given_[static_cast<std::size_t>(f)])
@@ -710,9 +761,15 @@ void XmlPacketReader::row()
                 failAt("the attribute " + std::string(n) + " is given twice in one tag", at);
             ignored_.emplace_back(n);
         }
-        skipSpace();
-        expect('=', "'=' is expected after an attribute's name");
-        skipSpace();
+        // name="value", most often without blanks around '='.
+        const char *d = src_.data() + pos_;
+        if (src_.size() - pos_ >= 2 && d[0] == '=' && (d[1] == '"' || d[1] == '\'')) {
+            ++pos_;
+        } else {
+            skipSpace();
+            expect('=', "'=' is expected after an attribute's name");
+            skipSpace();
+        }
         attributeValue(*value);
         if (encoded && !xmlcoding::decodeValue(*value))
             failAt("the encoded value of this attribute is malformed", at);

@@ -46,7 +46,11 @@ private:
     // Whether at least `n` bytes follow pos_ (reading more as needed).
     bool ensure(std::size_t n);
     // The byte at pos_, or -1 at the end of the file.
-    int peek();
+    int peek()
+    {
+        return pos_ < src_.size() ? static_cast<unsigned char>(src_.data()[pos_]) : peekMore();
+    }
+    int peekMore();
     bool lookingAt(std::string_view text);
     std::uint64_t offset() const noexcept { return src_.offsetOf(pos_); }
     [[noreturn]] void fail(const std::string &what) { src_.fail(what, offset()); }
@@ -82,6 +86,9 @@ private:
     FieldDef field(const Element &f);
     void rows();
     void row();
+    // The field whose ROW attribute name stands at pos_ (read past it), in
+    // the usual order of fields; -1 when it is none of those.
+    int expectedField();
     // The field a ROW attribute of this name holds, or -1; `encoded` tells
     // whether its value carries escapes.
     int fieldOf(std::string_view name, bool &encoded);

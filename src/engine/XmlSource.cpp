@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <string_view>
 
 namespace engine {
@@ -145,6 +148,19 @@ void XmlSource::check(bool last)
     const auto *p = begin + checked_;
     const auto *end = begin + buffer_.size();
     while (p < end) {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time: on to the first that is not printable ASCII.
+        if (end - p >= 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            // Signed: bytes from 0x80 on count as below 0x20 too.
+            const int mask = _mm_movemask_epi8(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)));
+            if (mask == 0) {
+                p += 16;
+                continue;
+            }
+            p += __builtin_ctz(static_cast<unsigned>(mask));
+        }
+#endif
         // Eight plain characters (printable ASCII) at a time.
         if (end - p >= 8) {
             std::uint64_t w;
@@ -161,9 +177,11 @@ void XmlSource::check(bool last)
             ++p;
             continue;
         }
-        // Two-byte characters (Cyrillic) quickly.
+        // Runs of two-byte characters (Cyrillic) quickly.
         if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
             p += 2;
+            while (end - p >= 2 && p[0] >= 0xC2 && p[0] <= 0xDF && (p[1] & 0xC0) == 0x80)
+                p += 2;
             continue;
         }
         if (c < 0x80) {
