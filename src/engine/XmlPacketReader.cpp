@@ -16,6 +16,8 @@ namespace {
 
 // Elements nested deeper than this inside METADATA are refused.
 constexpr int kMaxDepth = 256;
+// A value this long is given all the room it may need at once.
+constexpr std::size_t kLongValue = std::size_t{16} << 20;
 // No reference is longer than this ("&#x0010FFFF;" and a few zeros).
 constexpr std::size_t kMaxReference = 32;
 
@@ -222,6 +224,8 @@ void XmlPacketReader::attributeValue(std::string &out)
 #endif
         while (i < n && !stops[static_cast<unsigned char>(d[i])])
             ++i;
+        if (out.size() + (i - pos_) > out.capacity() && out.size() >= kLongValue)
+            reserveLongValue(out, i - pos_);
         out.append(d + pos_, i - pos_);
         pos_ = i;
         if (i == n) {
@@ -246,6 +250,17 @@ void XmlPacketReader::attributeValue(std::string &out)
         if (c == '\r' && peek() == '\n')
             ++pos_;
     }
+}
+
+void XmlPacketReader::reserveLongValue(std::string &value, std::size_t adding)
+{
+    // The value can't be longer than what is left of the file (decoded from
+    // windows-1251, up to three times that): reserve that once rather than
+    // doubling the value again and again. Pages not written to cost nothing.
+    const std::uint64_t left = src_.bytesLeft() + (src_.size() - pos_);
+    const std::uint64_t most = value.size() + adding + left * src_.growth();
+    if (most < (std::uint64_t{1} << 40))
+        value.reserve(static_cast<std::size_t>(most));
 }
 
 void XmlPacketReader::reference(std::string &out)

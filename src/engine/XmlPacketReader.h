@@ -66,6 +66,7 @@ private:
     // A quoted attribute value at pos_, references replaced, white space
     // normalised as XML does.
     void attributeValue(std::string &out);
+    void reserveLongValue(std::string &value, std::size_t adding);
     // A reference at pos_ ('&'), appended to `out`.
     void reference(std::string &out);
     void comment();

@@ -140,6 +140,11 @@ bool XmlSource::more(std::size_t keep, std::size_t &dropped)
     return n > 0;
 }
 
+std::uint64_t XmlSource::bytesLeft() const noexcept
+{
+    return file_.size() > file_.offset() ? file_.size() - file_.offset() : 0;
+}
+
 void XmlSource::check(bool last)
 {
     if (!check_)

@@ -32,6 +32,9 @@ public:
     // block still costs linear time. Returns how many bytes were dropped
     // through `dropped`; false at the end of the file.
     bool more(std::size_t keep, std::size_t &dropped);
+    // Bytes of the file not read yet, and how many bytes of text each may become.
+    std::uint64_t bytesLeft() const noexcept;
+    unsigned growth() const noexcept { return encoding_ == Encoding::Cp1251 ? 3 : 1; }
     // The offset in the decoded text of a byte of the buffer.
     std::uint64_t offsetOf(std::size_t pos) const noexcept { return dropped_ + pos; }
     // "line L, column C" of an offset in the decoded text (reads the file again).
