@@ -255,12 +255,13 @@ void XmlPacketReader::attributeValue(std::string &out)
 void XmlPacketReader::reserveLongValue(std::string &value, std::size_t adding)
 {
     // The value can't be longer than what is left of the file (decoded from
-    // windows-1251, up to three times that): reserve that once rather than
-    // doubling the value again and again. Pages not written to cost nothing.
+    // windows-1251, up to three times that): reserve up to that, and up to
+    // four times what the value holds, rather than doubling it again and
+    // again. Pages not written to cost nothing.
+    const std::uint64_t needed = value.size() + adding;
     const std::uint64_t left = src_.bytesLeft() + (src_.size() - pos_);
-    const std::uint64_t most = value.size() + adding + left * src_.growth();
-    if (most < (std::uint64_t{1} << 40))
-        value.reserve(static_cast<std::size_t>(most));
+    const std::uint64_t most = std::min(needed + left * src_.growth(), 4 * needed);
+    value.reserve(static_cast<std::size_t>(most));
 }
 
 void XmlPacketReader::reference(std::string &out)
