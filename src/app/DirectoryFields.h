@@ -9,6 +9,8 @@
 #include "Colours.h"
 
 #include <QColor>
+#include <QGuiApplication>
+#include <QPalette>
 #include <Qt>
 
 #include <array>
@@ -23,6 +25,11 @@ struct ColumnColours {
     QColor colour;
     std::optional<QColor> text;
 };
+
+inline QColor textColour(const ColumnColours &colours)
+{
+    return colours.text.value_or(QGuiApplication::palette().color(QPalette::WindowText));
+}
 
 struct Field {
     const char *searchField; // objectName of the search field in the main window

@@ -9,7 +9,6 @@
 #include "engine/DataSet.h"
 #include "platform/controls/ClickLabel.h"
 #include "platform/controls/Edit.h"
-#include "platform/core/ExceptionGuard.h"
 #include "platform/core/Application.h"
 #include "platform/core/ExceptionGuard.h"
 #include "platform/core/FilePaths.h"
@@ -34,13 +33,7 @@ namespace {
 using platform::grid::ColumnFont;
 using platform::grid::GridColumn;
 
-// The window text colour is the system's.
 using namespace colours;
-
-QColor clWindowText()
-{
-    return QGuiApplication::palette().color(QPalette::WindowText);
-}
 
 const QString TimesNewRoman = QStringLiteral("Times New Roman");
 
@@ -58,7 +51,7 @@ QList<GridColumn> gridColumns()
         c.width = field.width;
         c.alignment = field.alignment;
         c.color = field.view.colour;
-        c.font = ColumnFont{TimesNewRoman, 13, field.view.text.value_or(clWindowText()), true, field.italic, false};
+        c.font = ColumnFont{TimesNewRoman, 13, directory::textColour(field.view), true, field.italic, false};
         columns.append(c);
     }
     return columns;

@@ -15,7 +15,6 @@
 
 #include <QAction>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QKeySequence>
 #include <QVariant>
 
@@ -51,10 +50,6 @@ void setDefault(QAction *item, bool isDefault)
     item->setFont(font);
 }
 
-QColor windowText()
-{
-    return QGuiApplication::palette().color(QPalette::WindowText);
-}
 
 void setChecked(QAction *item, bool checked)
 {
@@ -87,7 +82,7 @@ void TZvonbukForm::setModeColumnColours(bool editMode)
     for (int i = 0; i < directory::fieldCount; ++i) {
         const directory::Field &field = directory::fields[std::size_t(i)];
         const directory::ColumnColours &colours = editMode ? field.edit : field.view;
-        ui->DBGrid1->setColumnColors(i, colours.colour, colours.text.value_or(windowText()));
+        ui->DBGrid1->setColumnColors(i, colours.colour, directory::textColour(colours));
     }
 }
 
