@@ -44,6 +44,7 @@ DBGrid::DBGrid(QWidget *parent)
     connect(m_model, &DataSetModel::stateChanged, m_indicator->viewport(), qOverload<>(&QWidget::update));
     connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::applyDefaultWidths);
     connect(m_model, &DataSetModel::stateChanged, this, &DBGrid::updateEditTriggers);
+    connect(m_model, &DataSetModel::updateRecordRequested, this, &DBGrid::takeEditorText);
     setOptions(ViewModeOptions);
 }
 

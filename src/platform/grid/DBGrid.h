@@ -91,6 +91,9 @@ private:
     // Closes an open cell editor, first writing a changed text into the record
     // when `keepText`.
     void closeCellEditor(bool keepText);
+    // Writes a changed text of an open cell editor into the record, leaving
+    // the editor open: the data set asks for it before it ends the edit.
+    void takeEditorText();
     bool startsEditing(const QKeyEvent *event) const;
     void updateEditTriggers();
 
