@@ -8,8 +8,9 @@
 // dgRowSelect off a cell editor opens on the current cell (typing, Backspace,
 // F2, Enter, a click on the current cell) when the data source may start
 // editing (automatic editing on) or the record is being edited already; the
-// first change puts the record into editing, and Enter, a move or the focus
-// leaving writes the text into the record. dgEditing also lets Insert insert
+// first change puts the record into editing, and Enter, a move, the focus
+// leaving or the data set ending the edit (a search, a report's walk) writes
+// the text into the record. dgEditing also lets Insert insert
 // a record and Down, or Tab past the last cell, on the last record append one.
 // Ctrl+Delete deletes in every option set, after a confirmation with
 // dgConfirmDelete. Escape drops the typed text, then cancels the record's

@@ -153,6 +153,8 @@ private slots:
     void escapeDropsTypedTextThenCancels();
     void movingAwayPostsTheRecord_data();
     void movingAwayPostsTheRecord();
+    void dataSetEndingTheEditTakesTheEditorsText_data();
+    void dataSetEndingTheEditTakesTheEditorsText();
     void failingPostKeepsTheGridOnTheRecord_data();
     void failingPostKeepsTheGridOnTheRecord();
     void insertAndAppend();
@@ -438,6 +440,40 @@ void TestDBGrid::movingAwayPostsTheRecord()
     QCOMPARE(f.grid->currentIndex().row(), f.data.currentRow());
     QCOMPARE(f.value(0, 0), QString("ЩУКИН"));
     QVERIFY(f.data.changedSinceOpen());
+}
+
+// Ended from outside the grid (a search, a report's walk), the edit takes
+// the text still being typed in the cell editor first.
+void TestDBGrid::dataSetEndingTheEditTakesTheEditorsText_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("search") << "setFiltered";
+    QTest::newRow("report's walk") << "first";
+    QTest::newRow("post") << "post";
+}
+
+void TestDBGrid::dataSetEndingTheEditTakesTheEditorsText()
+{
+    QFETCH(QString, operation);
+    Fixture f(EditModeOptions, true);
+    QVERIFY(f.ready());
+    type("ЩУКИН");
+    QVERIFY(f.grid->cellEditor());
+    QCOMPARE(f.value(0, 0), QString("ИВАНОВ"));
+    if (operation == "setFiltered")
+        f.data.setFiltered(true);
+    else if (operation == "first")
+        f.data.first();
+    else
+        f.data.post();
+    QCOMPARE(f.data.state(), DataSetState::Browse);
+    QVERIFY(f.data.changedSinceOpen());
+    QCOMPARE(f.value(0, 0), QString("ЩУКИН"));
+    // An editor still open shows the record's text and has nothing more to give.
+    if (QLineEdit *editor = f.grid->cellEditor()) {
+        QCOMPARE(editor->text(), QString("ЩУКИН"));
+        QVERIFY(!editor->isModified());
+    }
 }
 
 void TestDBGrid::failingPostKeepsTheGridOnTheRecord_data()
