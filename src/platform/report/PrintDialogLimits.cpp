@@ -93,9 +93,12 @@ void PrintDialogLimits::trim(QWidget *window) const
     }
 
     if (window == &m_dialog) {
+        // The standard text of an OK button, in the language the toolkit speaks.
+        const QDialogButtonBox standard(QDialogButtonBox::Ok);
+        const QString okText = standard.button(QDialogButtonBox::Ok)->text();
         for (QDialogButtonBox *buttons : window->findChildren<QDialogButtonBox *>()) {
             if (QPushButton *ok = buttons->button(QDialogButtonBox::Ok))
-                ok->setText(QStringLiteral("OK"));
+                ok->setText(okText);
         }
     }
 }

@@ -6,7 +6,7 @@
 // pages, odd or even pages, collation, reverse order, colour, duplex, paper
 // size, margins, pages per sheet, job options) would be silently ignored, so
 // it is hidden; the paper size stays in sight but fixed. The accept button
-// reads "OK": the dialog stores settings and prints nothing.
+// reads as a standard OK button: the dialog stores settings and prints nothing.
 
 #include <QObject>
 

@@ -361,8 +361,9 @@ void TestReportPrint::printerSetupOffersOnlyWhatTheReportKeeps()
             if (buttons->buttonRole(b) == QDialogButtonBox::ResetRole)
                 b->click();
         }
-        if (buttons->button(QDialogButtonBox::Ok)->text() != QStringLiteral("OK"))
-            problems << "accept button reads " + buttons->button(QDialogButtonBox::Ok)->text();
+        QString accept = buttons->button(QDialogButtonBox::Ok)->text();
+        if (accept.remove(u'&') != QStringLiteral("OK"))
+            problems << "accept button reads " + accept;
         for (const char *name : {"printers", "printAll", "printRange", "from", "to", "copies", "properties"})
             expect(&dialog, name, true);
         for (const char *name : {"pagesRadioButton", "pagesLineEdit", "pageSetCombo", "pageSetLabel", "collate",
