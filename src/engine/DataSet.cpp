@@ -152,7 +152,8 @@ void DataSet::close()
     if (d->state != DataSetState::Browse)
         cancel();
     if (d->changed && !d->fileName.empty())
-        DataFile::save(d->fileName, d->table.packet(), d->ops(), d->table.sortedPositions());
+        DataFile::save(d->fileName, d->table.packet(), d->ops(), d->table.sortedPositions(),
+                       [this] { d->table.detachFromFile(); });
     d->release();
     d->notify(Kind::StateChanged);
     d->notify(Kind::Reset);
