@@ -42,6 +42,7 @@ void DataSet::Impl::showFiltered(const std::vector<FilterCondition> &conditions)
         view.showAll(table.size());
     else
         view.show(table.select(conditions), table.size());
+    viewStale = false;
     notify(Kind::Reset);
     moveToFirst();
 }
@@ -52,6 +53,14 @@ void DataSet::Impl::moveToFirst()
     bof = true;
     eof = view.empty();
     notify(Kind::CurrentChanged, current);
+}
+
+void DataSet::Impl::refreshAndMoveToFirst()
+{
+    if (viewStale)
+        showFiltered(compile(filterInForce));
+    else
+        moveToFirst();
 }
 
 void DataSet::Impl::moveTo(int row)
@@ -68,6 +77,7 @@ void DataSet::Impl::release()
     active = false;
     changed = false;
     filterInForce.clear();
+    viewStale = false;
     state = DataSetState::Inactive;
     buffer.clear();
     pendingRow = -1;
@@ -234,7 +244,7 @@ void DataSet::setFiltered(bool on)
         d->showFiltered({});
         return;
     }
-    d->moveToFirst();
+    d->refreshAndMoveToFirst();
 }
 
 bool DataSet::filtered() const noexcept
@@ -278,7 +288,7 @@ void DataSet::first()
 {
     d->checkActive();
     checkBrowseMode();
-    d->moveToFirst();
+    d->refreshAndMoveToFirst();
 }
 
 void DataSet::last()
