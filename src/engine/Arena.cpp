@@ -32,6 +32,19 @@ std::uint32_t Arena::allocate(std::size_t bytes)
     return static_cast<std::uint32_t>(start);
 }
 
+void Arena::adopt(const char *data, std::size_t length)
+{
+    const std::uint64_t slotCount = (length + kSlotSize - 1) / kSlotSize;
+    if (slotCount * kSlotSize > (std::uint64_t{1} << 32) - kSlotSize)
+        throw DataSetError("The directory's text exceeds the 4 GiB the data set can hold");
+    clear();
+    // Never written through: allocate() hands out references past these slots.
+    char *base = const_cast<char *>(data);
+    for (std::uint64_t i = 0; i < slotCount; ++i)
+        slots_.push_back(base + i * kSlotSize);
+    next_ = end_ = slotCount * kSlotSize;
+}
+
 Arena::Arena(Arena &&other) noexcept
     : blocks_(std::exchange(other.blocks_, {})), slots_(std::exchange(other.slots_, {})),
       next_(std::exchange(other.next_, 0)), end_(std::exchange(other.end_, 0))

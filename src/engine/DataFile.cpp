@@ -5,6 +5,7 @@
 #include "engine/DataSetError.h"
 #include "engine/FileOps.h"
 #include "engine/InputFile.h"
+#include "engine/RecordTable.h"
 #include "engine/Text.h"
 #include "engine/XmlDataFile.h"
 
@@ -80,15 +81,30 @@ std::optional<DataPacket> DataFile::load(const std::string &fileName, FileOps &o
     return packet;
 }
 
-void DataFile::save(const std::string &fileName, const DataPacket &packet, FileOps &ops,
-                    const std::vector<const Positions *> &sorted)
+void DataFile::save(const std::string &fileName, const RecordTable &table, FileOps &ops)
 {
     AtomicFileWriter out(fileName, ops);
     if (savesAsXml(fileName))
-        XmlDataFile::write(packet, out);
+        XmlDataFile::write(table, out);
     else
-        BinaryDataFile::write(packet, out, sorted);
+        BinaryDataFile::write(table, out);
     out.commit();
+}
+
+void DataFile::save(const std::string &fileName, const DataPacket &packet, FileOps &ops,
+                    const std::vector<const Positions *> &sorted)
+{
+    if (!sorted.empty() && !savesAsXml(fileName)) {
+        AtomicFileWriter out(fileName, ops);
+        BinaryDataFile::writeFirstVersion(packet, out, sorted);
+        out.commit();
+        return;
+    }
+    DataPacket copy;
+    copy.fields = packet.fields;
+    copy.params = packet.params;
+    copy.records = packet.records.clone();
+    save(fileName, RecordTable(std::move(copy)), ops);
 }
 
 bool DataFile::savesAsXml(const std::string &fileName)

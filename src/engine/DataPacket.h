@@ -4,6 +4,7 @@
 // parameters and the records in their order.
 
 #include "engine/FieldDef.h"
+#include "engine/FieldIndex.h"
 #include "engine/LargeAllocator.h"
 #include "engine/RecordStore.h"
 
@@ -20,8 +21,16 @@ struct DataPacket {
     std::vector<std::pair<std::string, std::string>> params;
     RecordStore records;
     // Per field, the record positions in the order of the field's values,
-    // when the file carried them (the binary form does); empty otherwise.
+    // when a file of the first binary version carried them; empty otherwise.
     std::vector<Positions> sorted;
+    // Per field, the record positions in value order and the ranks, read in
+    // place from the file's image that `records` keeps alive (the current
+    // binary version); empty otherwise.
+    struct StoredIndex {
+        std::span<const std::uint32_t> sorted;
+        RankColumn ranks;
+    };
+    std::vector<StoredIndex> stored;
 };
 
 } // namespace engine

@@ -36,9 +36,9 @@ std::vector<FieldCondition> DataSet::Impl::compile(const std::string &expression
 void DataSet::Impl::showFiltered(const std::vector<FieldCondition> &conditions)
 {
     if (conditions.empty())
-        view.showAll(table.size());
+        view.showAll(table.order());
     else
-        view.show(table.select(conditions), table.size());
+        view.show(table.select(conditions), table.order(), table.store().size());
     notify(Kind::Reset);
     moveToFirst();
 }
@@ -117,7 +117,7 @@ void DataSet::open()
     if (!packet)
         d->fail("Missing data provider or data packet");
     d->table = RecordTable(std::move(*packet));
-    d->view.showAll(d->table.size());
+    d->view.showAll(d->table.order());
     d->active = true;
     d->changed = false;
     d->state = DataSetState::Browse;
@@ -142,7 +142,7 @@ void DataSet::close()
     if (d->state != DataSetState::Browse)
         cancel();
     if (d->changed && !d->fileName.empty())
-        DataFile::save(d->fileName, d->table.packet(), d->ops(), d->table.sortedPositions());
+        DataFile::save(d->fileName, d->table, d->ops());
     d->release();
     d->notify(Kind::StateChanged);
     d->notify(Kind::Reset);
@@ -265,7 +265,7 @@ std::string_view DataSet::text(int row, int field) const noexcept
         return {};
     if (d->state != DataSetState::Browse && row == d->current)
         return d->buffer[static_cast<std::size_t>(field)];
-    return d->table.value(d->view.position(d->viewRow(row)), field);
+    return d->table.value(d->view.id(d->viewRow(row)), field);
 }
 
 std::string_view DataSet::currentText(int field) const noexcept

@@ -36,9 +36,9 @@ bool DataSet::modified() const noexcept
         return false;
     }
     if (d->state == DataSetState::Edit) {
-        const std::uint32_t pos = d->view.position(d->viewRow(d->current));
+        const std::uint32_t id = d->view.id(d->viewRow(d->current));
         for (int f = 0; f < d->fieldCount(); ++f) {
-            if (d->buffer[static_cast<std::size_t>(f)] != d->table.value(pos, f))
+            if (d->buffer[static_cast<std::size_t>(f)] != d->table.value(id, f))
                 return true;
         }
     }
@@ -54,10 +54,10 @@ void DataSet::edit()
         append();
         return;
     }
-    const std::uint32_t pos = d->view.position(d->viewRow(d->current));
+    const std::uint32_t id = d->view.id(d->viewRow(d->current));
     d->buffer.clear();
     for (int f = 0; f < d->fieldCount(); ++f)
-        d->buffer.emplace_back(d->table.value(pos, f));
+        d->buffer.emplace_back(d->table.value(id, f));
     d->state = DataSetState::Edit;
     d->notify(Kind::StateChanged);
 }
@@ -105,12 +105,14 @@ void DataSet::post()
             throw DataSetError("Field '" + def.name + "' must have a value");
     }
     if (d->state == DataSetState::Edit) {
-        d->table.replace(d->view.position(d->viewRow(d->current)), d->buffer);
+        const std::size_t row = d->viewRow(d->current);
+        const std::uint32_t id = d->table.replace(d->table.positionOf(d->view.id(row)), d->buffer);
+        d->view.recordReplaced(row, id);
     } else {
         const auto row = static_cast<std::size_t>(d->pendingRow);
-        const std::size_t pos = row < d->view.size() ? d->view.position(row) : d->table.size();
-        d->table.insert(pos, d->buffer);
-        d->view.recordInserted(row, static_cast<std::uint32_t>(pos));
+        const std::size_t pos = row < d->view.size() ? d->table.positionOf(d->view.id(row)) : d->table.size();
+        const std::uint32_t id = d->table.insert(pos, d->buffer);
+        d->view.recordInserted(row, id);
         d->pendingRow = -1;
     }
     d->changed = true;
@@ -164,7 +166,7 @@ void DataSet::remove()
     d->state = DataSetState::Browse;
     d->buffer.clear();
     const auto row = static_cast<std::size_t>(d->current);
-    d->table.remove(d->view.position(row));
+    d->table.remove(d->table.positionOf(d->view.id(row)));
     d->view.recordRemoved(row);
     d->changed = true;
     const int rows = static_cast<int>(d->view.size());

@@ -42,9 +42,9 @@ const char *getLength(const char *p, std::size_t &n) noexcept
 
 } // namespace
 
-std::string_view RecordStore::value(std::size_t record, int field) const noexcept
+std::string_view RecordStore::value(std::size_t id, int field) const noexcept
 {
-    const char *p = arena_.at(refs_[record]);
+    const char *p = arena_.at(refs_[id]);
     std::size_t n;
     for (int f = 0; f < field; ++f) {
         p = getLength(p, n);
@@ -54,9 +54,9 @@ std::string_view RecordStore::value(std::size_t record, int field) const noexcep
     return {p, n};
 }
 
-void RecordStore::values(std::size_t record, std::span<std::string_view> out) const noexcept
+void RecordStore::values(std::size_t id, std::span<std::string_view> out) const noexcept
 {
-    const char *p = arena_.at(refs_[record]);
+    const char *p = arena_.at(refs_[id]);
     std::size_t n;
     for (auto &v : out) {
         p = getLength(p, n);
@@ -65,9 +65,9 @@ void RecordStore::values(std::size_t record, std::span<std::string_view> out) co
     }
 }
 
-std::string_view RecordStore::encoded(std::size_t record) const noexcept
+std::string_view RecordStore::encoded(std::size_t id) const noexcept
 {
-    const char *start = arena_.at(refs_[record]);
+    const char *start = arena_.at(refs_[id]);
     const char *p = start;
     std::size_t n;
     for (int f = 0; f < fieldCount_; ++f) {
@@ -75,6 +75,14 @@ std::string_view RecordStore::encoded(std::size_t record) const noexcept
         p += n;
     }
     return {start, static_cast<std::size_t>(p - start)};
+}
+
+std::string_view RecordStore::encodedRun(std::size_t first, std::size_t count) const noexcept
+{
+    if (count == 0 || first + count > adopted_)
+        return {};
+    const std::size_t end = first + count < adopted_ ? refs_[first + count] : areaLength_;
+    return {area_ + refs_[first], end - refs_[first]};
 }
 
 template <typename Values>
@@ -97,37 +105,42 @@ std::uint32_t RecordStore::put(const Values &values)
     return ref;
 }
 
-void RecordStore::append(std::span<const std::string_view> values)
+std::uint32_t RecordStore::append(std::span<const std::string_view> values)
 {
     refs_.push_back(put(values));
+    return static_cast<std::uint32_t>(refs_.size() - 1);
 }
 
-void RecordStore::append(std::span<const std::string> values)
+std::uint32_t RecordStore::append(std::span<const std::string> values)
 {
     refs_.push_back(put(values));
+    return static_cast<std::uint32_t>(refs_.size() - 1);
 }
 
-void RecordStore::appendEncoded(std::string_view bytes)
+std::uint32_t RecordStore::appendEncoded(std::string_view bytes)
 {
     const std::uint32_t ref = arena_.allocate(bytes.size());
     std::memcpy(arena_.at(ref), bytes.data(), bytes.size());
     refs_.push_back(ref);
+    return static_cast<std::uint32_t>(refs_.size() - 1);
 }
 
-void RecordStore::insert(std::size_t pos, std::span<const std::string> values)
+void RecordStore::adopt(std::shared_ptr<const void> owner, const char *area, std::size_t length, Positions refs)
 {
-    const std::uint32_t ref = put(values);
-    refs_.insert(refs_.begin() + static_cast<std::ptrdiff_t>(pos), ref);
+    clear();
+    arena_.adopt(area, length);
+    refs_ = std::move(refs);
+    image_ = std::move(owner);
+    area_ = area;
+    areaLength_ = length;
+    adopted_ = refs_.size();
 }
 
-void RecordStore::replace(std::size_t pos, std::span<const std::string> values)
+void RecordStore::detachImage()
 {
-    refs_[pos] = put(values);
-}
-
-void RecordStore::remove(std::size_t pos)
-{
-    refs_.erase(refs_.begin() + static_cast<std::ptrdiff_t>(pos));
+    if (!image_)
+        return;
+    *this = clone();
 }
 
 void RecordStore::clear() noexcept
@@ -135,11 +148,25 @@ void RecordStore::clear() noexcept
     refs_.clear();
     refs_.shrink_to_fit();
     arena_.clear();
+    image_.reset();
+    area_ = nullptr;
+    areaLength_ = 0;
+    adopted_ = 0;
+}
+
+RecordStore RecordStore::clone() const
+{
+    RecordStore copy(fieldCount_);
+    copy.reserve(size() + 1024);
+    for (std::size_t id = 0; id < size(); ++id)
+        copy.appendEncoded(encoded(id));
+    return copy;
 }
 
 std::size_t RecordStore::memoryBytes() const noexcept
 {
-    return arena_.capacityBytes() + refs_.capacity() * sizeof(std::uint32_t);
+    return arena_.capacityBytes() - (area_ ? (areaLength_ + Arena::kSlotSize - 1) / Arena::kSlotSize * Arena::kSlotSize : 0) +
+           areaLength_ + refs_.capacity() * sizeof(std::uint32_t);
 }
 
 std::size_t RecordStore::encodedLength(std::string_view bytes, int fieldCount) noexcept

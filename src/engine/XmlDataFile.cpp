@@ -3,6 +3,7 @@
 #include "engine/DataSetError.h"
 #include "engine/InputFile.h"
 #include "engine/OutputStream.h"
+#include "engine/RecordTable.h"
 #include "engine/XmlPacketReader.h"
 #include "engine/XmlSource.h"
 
@@ -56,12 +57,12 @@ DataPacket XmlDataFile::read(InputFile &file)
     return XmlPacketReader(file, encoding).run();
 }
 
-void XmlDataFile::write(const DataPacket &packet, OutputStream &sink)
+void XmlDataFile::write(const RecordTable &table, OutputStream &sink)
 {
     OutputBuffer out(sink);
     out.append("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>");
-    for (const FieldDef &f : packet.fields) {
+    for (const FieldDef &f : table.fields()) {
         out.append("<FIELD");
         appendAttribute(out, "attrname", f.name);
         appendAttribute(out, "fieldtype", f.type);
@@ -74,19 +75,23 @@ void XmlDataFile::write(const DataPacket &packet, OutputStream &sink)
         out.append("/>");
     }
     out.append("</FIELDS><PARAMS");
-    for (const auto &[name, value] : packet.params)
+    for (const auto &[name, value] : table.params())
         appendAttribute(out, name, value);
     out.append("/></METADATA><ROWDATA>\n");
-    const RecordStore &records = packet.records;
-    const int fieldCount = static_cast<int>(packet.fields.size());
-    for (std::size_t r = 0; r < records.size(); ++r) {
-        out.append("<ROW");
-        for (int f = 0; f < fieldCount; ++f) {
-            const std::string_view v = records.value(r, f);
-            if (!v.empty())
-                appendAttribute(out, packet.fields[static_cast<std::size_t>(f)].name, v);
+    const RecordStore &records = table.store();
+    const int fieldCount = static_cast<int>(table.fields().size());
+    std::vector<std::string_view> values(static_cast<std::size_t>(fieldCount));
+    for (const auto &piece : table.order().pieces()) {
+        for (std::uint32_t k = 0; k < piece.count; ++k) {
+            records.values(piece.first + k, values);
+            out.append("<ROW");
+            for (int f = 0; f < fieldCount; ++f) {
+                const std::string_view v = values[static_cast<std::size_t>(f)];
+                if (!v.empty())
+                    appendAttribute(out, table.fields()[static_cast<std::size_t>(f)].name, v);
+            }
+            out.append("/>\n");
         }
-        out.append("/>\n");
     }
     out.append("</ROWDATA></DATAPACKET>\n");
     out.flush();
