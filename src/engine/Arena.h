@@ -21,12 +21,6 @@ public:
     // 4 GiB the references reach are used up.
     std::uint32_t allocate(std::size_t bytes);
 
-    // Makes `length` bytes held elsewhere (a file's image, which must outlive
-    // the arena) the arena's first ones, addressed from reference 0 on; the
-    // arena must be empty. Allocations go on after them. Throws
-    // DataSetError when they exceed what the references reach.
-    void adopt(const char *data, std::size_t length);
-
     char *at(std::uint32_t ref) noexcept { return slots_[ref >> kSlotShift] + (ref & (kSlotSize - 1)); }
     const char *at(std::uint32_t ref) const noexcept
     {

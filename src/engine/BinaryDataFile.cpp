@@ -5,6 +5,7 @@
 #include "engine/Crc32.h"
 #include "engine/DataSetError.h"
 #include "engine/InputFile.h"
+#include "engine/MappedFile.h"
 #include "engine/OutputStream.h"
 #include "engine/RecordTable.h"
 #include "engine/ValueSorter.h"
@@ -13,7 +14,9 @@
 #include <bit>
 #include <memory>
 
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace engine {
 
@@ -198,11 +201,6 @@ private:
     Crc32c crc_;
 };
 
-void writeRank(char *column, int width, std::size_t at, std::uint32_t rank)
-{
-    for (int b = 0; b < width; ++b)
-        column[at * static_cast<std::size_t>(width) + static_cast<std::size_t>(b)] = static_cast<char>(rank >> (8 * b));
-}
 
 } // namespace
 
@@ -234,28 +232,32 @@ DataPacket BinaryDataFile::read(InputFile &file)
 DataPacket BinaryDataFile::readImage(InputFile &file, std::uint64_t length)
 {
     const std::string prefix = "Cannot read data file " + file.fileName() + ": ";
-    // The whole file in memory of its own: nothing of the data set depends
-    // on the file once it is read, whatever happens to it later.
+    // The file mapped where the system allows it safely, else read into
+    // memory of its own (see MappedFile). A big-endian machine turns the
+    // numbers round in memory of its own.
     const auto size = static_cast<std::size_t>(file.size());
-    std::shared_ptr<char> image(static_cast<char *>(largememory::allocate(size)),
-                                [size](char *p) { largememory::release(p, size); });
-    char *data = image.get();
-    file.rewind();
-    Crc32c crc;
-    constexpr std::size_t kChunk = std::size_t{4} << 20;
-    for (std::size_t at = 0; at < size;) {
-        const std::size_t n = std::min(kChunk, size - at);
-        file.readExactly(data + at, n);
-        // Taken while the bytes are fresh in the cache.
-        const std::size_t from = std::max<std::size_t>(at, kHeaderSize);
-        const std::size_t to = std::min<std::size_t>(at + n, kHeaderSize + length);
-        if (to > from)
-            crc.update(data + from, to - from);
-        at += n;
+    std::shared_ptr<const void> owner;
+    std::shared_ptr<MappedFile> mapped =
+        std::endian::native == std::endian::little ? MappedFile::map(file.fd(), size) : nullptr;
+    char *data = nullptr;
+    if (mapped) {
+        data = const_cast<char *>(mapped->data());
+        owner = mapped;
+    } else {
+        std::shared_ptr<char> image(static_cast<char *>(largememory::allocate(size)),
+                                    [size](char *p) { largememory::release(p, size); });
+        data = image.get();
+        owner = image;
+        file.rewind();
+        constexpr std::size_t kChunk = std::size_t{4} << 20;
+        for (std::size_t at = 0; at < size;) {
+            const std::size_t n = std::min(kChunk, size - at);
+            file.readExactly(data + at, n);
+            at += n;
+        }
     }
-    if (static_cast<std::uint32_t>(getLe(data + kHeaderSize + length, 4)) != crc.value())
-        throw DataSetError(prefix + "the checksum does not match: the file is damaged");
 
+    // The layout, from the first bytes.
     ImageBody body(file.fileName(), data, kHeaderSize, kHeaderSize + length);
     DataPacket packet;
     const std::uint64_t count = readMeta(body, packet);
@@ -270,62 +272,111 @@ DataPacket BinaryDataFile::readImage(InputFile &file, std::uint64_t length)
     const std::uint64_t recordBytes = body.number();
     if (recordBytes > body.remaining())
         body.fail("the records' length runs past the end of the body");
-    if (recordBytes >= (std::uint64_t{1} << 32) - Arena::kSlotSize)
+    if (recordBytes >= (std::uint64_t{1} << 32))
         body.fail("the directory's text exceeds the 4 GiB the data set can hold");
-
-    // Where each record starts, checking that each is whole.
-    Positions refs;
-    refs.reserve(static_cast<std::size_t>(count) + 1024); // room for records added later
-    const char *area = body.here();
-    const std::string_view records(area, static_cast<std::size_t>(recordBytes));
-    std::size_t at = 0;
-    const int fieldCount = static_cast<int>(fields);
-    for (std::uint64_t r = 0; r < count; ++r) {
-        const std::size_t n = RecordStore::encodedLength(records.substr(at), fieldCount);
-        if (n == 0) {
-            body.skip(at);
-            body.fail("a record is damaged or cut short");
-        }
-        refs.push_back(static_cast<std::uint32_t>(at));
-        at += n;
-    }
-    if (at != recordBytes) {
-        body.skip(at);
-        body.fail("unexpected bytes after the last record");
-    }
-    body.skip(recordBytes);
-
-    std::uint64_t expected = padding(body.pos());
-    for (const int w : widths)
+    if (count > 0 && recordBytes / count < fields)
+        body.fail("the records' length is too short for the record count");
+    const std::uint64_t recordsAt = body.pos();
+    const std::uint64_t refsAt = recordsAt + recordBytes + padding(recordsAt + recordBytes);
+    std::uint64_t expected = refsAt + 4 * count;
+    std::vector<std::uint64_t> sortedAt;
+    for (const int w : widths) {
+        sortedAt.push_back(expected);
         expected += 4 * count + static_cast<std::uint64_t>(w) * count + padding(static_cast<std::uint64_t>(w) * count);
-    if (body.remaining() != expected)
+    }
+    if (expected != kHeaderSize + length)
         body.fail("the field indexes do not fit the records");
-    body.skip(padding(body.pos()));
-    for (std::size_t f = 0; f < fields; ++f) {
-        auto *sorted = reinterpret_cast<std::uint32_t *>(data + body.pos());
-        const auto n = static_cast<std::size_t>(count);
-        if constexpr (std::endian::native == std::endian::big) {
-            for (std::size_t i = 0; i < n; ++i)
-                sorted[i] = __builtin_bswap32(sorted[i]);
+
+    // One pass over the body: the checksum, and that every reference to a
+    // record or a record's bytes lies inside. A mapped file is read through
+    // a small buffer, so that its pages are not all brought into this
+    // process (they come when used).
+    Crc32c crc;
+    std::string buffer;
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    std::uint32_t previousRef = 0;
+    bool refsOk = true;
+    bool sortedOk = true;
+    const auto n = static_cast<std::uint32_t>(count);
+    auto check = [&](const char *bytes, std::uint64_t from, std::uint64_t to) {
+        crc.update(bytes, static_cast<std::size_t>(to - from));
+        // The sections hold whole numbers of four bytes and chunks start on
+        // multiples of four, so no number is split.
+        auto numbers = [&](std::uint64_t sectionFrom, std::uint64_t sectionTo, auto &&each) {
+            const std::uint64_t a = std::max(from, sectionFrom);
+            const std::uint64_t b = std::min(to, sectionTo);
+            for (std::uint64_t at = a; at + 4 <= b; at += 4) {
+                std::uint32_t v;
+                std::memcpy(&v, bytes + (at - from), 4);
+                if constexpr (std::endian::native == std::endian::big)
+                    v = __builtin_bswap32(v);
+                each(at, v);
+            }
+        };
+        numbers(refsAt, refsAt + 4 * count, [&](std::uint64_t at, std::uint32_t v) {
+            if (at == refsAt ? v != 0 : v <= previousRef)
+                refsOk = false;
+            previousRef = v;
+        });
+        for (const std::uint64_t s : sortedAt) {
+            std::uint32_t highest = 0;
+            numbers(s, s + 4 * count, [&](std::uint64_t, std::uint32_t v) { highest = std::max(highest, v); });
+            if (to > s && from < s + 4 * count && highest >= n)
+                sortedOk = false;
         }
-        std::uint32_t highest = 0;
-        for (std::size_t i = 0; i < n; ++i)
-            highest = std::max(highest, sorted[i]);
-        if (n > 0 && highest >= count)
-            body.fail("a field index is damaged");
-        body.skip(4 * count);
-        char *ranks = data + body.pos();
+    };
+    for (std::uint64_t at = kHeaderSize; at < kHeaderSize + length;) {
+        const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, kHeaderSize + length - at));
+        if (mapped) {
+            buffer.resize(take);
+            std::size_t done = 0;
+            while (done < take) {
+                const ssize_t got = ::pread(file.fd(), buffer.data() + done, take - done, static_cast<off_t>(at + done));
+                if (got <= 0)
+                    throw DataSetError("Cannot read file " + file.fileName() + ": " +
+                                       (got < 0 ? std::strerror(errno) : "the file ends early"));
+                done += static_cast<std::size_t>(got);
+            }
+            check(buffer.data(), at, at + take);
+        } else {
+            check(data + at, at, at + take);
+        }
+        at += take;
+    }
+    if (static_cast<std::uint32_t>(getLe(data + kHeaderSize + length, 4)) != crc.value())
+        throw DataSetError(prefix + "the checksum does not match: the file is damaged");
+    body.skip(recordBytes);
+    if (!refsOk || (count > 0 && previousRef >= recordBytes)) {
+        body.skip(refsAt - body.pos());
+        body.fail("the records' places are damaged");
+    }
+    if (!sortedOk) {
+        body.skip(sortedAt[0] - body.pos());
+        body.fail("a field index is damaged");
+    }
+
+    auto *refs = reinterpret_cast<std::uint32_t *>(data + refsAt);
+    const auto records = static_cast<std::size_t>(count);
+    for (std::size_t f = 0; f < fields; ++f) {
+        auto *sorted = reinterpret_cast<std::uint32_t *>(data + sortedAt[f]);
+        char *ranks = data + sortedAt[f] + 4 * count;
         const int w = widths[f];
         if constexpr (std::endian::native == std::endian::big) {
-            for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t i = 0; i < records; ++i)
+                sorted[i] = __builtin_bswap32(sorted[i]);
+            for (std::size_t i = 0; i < records; ++i)
                 std::reverse(ranks + i * static_cast<std::size_t>(w), ranks + (i + 1) * static_cast<std::size_t>(w));
         }
-        packet.stored.push_back({std::span<const std::uint32_t>(sorted, n), RankColumn{ranks, w}});
-        body.skip(static_cast<std::uint64_t>(w) * count + padding(static_cast<std::uint64_t>(w) * count));
+        packet.stored.push_back({std::span<const std::uint32_t>(sorted, records), RankColumn{ranks, w}});
     }
-    packet.records = RecordStore(fieldCount);
-    packet.records.adopt(std::shared_ptr<const void>(image, image.get()), area, static_cast<std::size_t>(recordBytes),
-                         std::move(refs));
+    if constexpr (std::endian::native == std::endian::big) {
+        for (std::size_t i = 0; i < records; ++i)
+            refs[i] = __builtin_bswap32(refs[i]);
+    }
+    packet.mapping = mapped;
+    packet.records = RecordStore(static_cast<int>(fields));
+    packet.records.adopt(std::move(owner), data + recordsAt, static_cast<std::size_t>(recordBytes),
+                         std::span<const std::uint32_t>(refs, records));
     return packet;
 }
 
@@ -353,7 +404,7 @@ DataPacket BinaryDataFile::readFirstVersion(InputFile &file, std::uint32_t flags
                     body.fail("a field index is damaged");
                 seen.set(p);
             }
-            packet.sorted.push_back(std::move(sorted));
+            // Ranks are not in this version: the indexes are built anew with them.
         }
     }
     if (body.remaining() != 0)
@@ -366,36 +417,106 @@ DataPacket BinaryDataFile::readFirstVersion(InputFile &file, std::uint32_t flags
     return packet;
 }
 
+namespace {
+
+// How one field's ranks change when the table is saved. A record read with
+// the file keeps its rank, moved up by the number of new distinct values
+// (values of added records that no read record holds) below its value; an
+// added record takes the rank its value has among them. Ranks stay in the
+// values' order and equal exactly for equal values; a value that is gone
+// leaves a gap, which does no harm.
+struct RankPlan {
+    std::vector<std::uint32_t> below;     // per new distinct value: ranks of read values below it
+    std::vector<std::size_t> insertAfter; // per added record (index order): read index entries before it
+    std::vector<std::uint32_t> addedRank; // per added record (index order)
+    std::uint64_t ranks = 0;              // ranks in use: the largest plus one
+
+    std::uint32_t shifted(std::uint32_t rank) const noexcept
+    {
+        if (below.empty())
+            return rank;
+        return rank + static_cast<std::uint32_t>(std::upper_bound(below.begin(), below.end(), rank) - below.begin());
+    }
+};
+
+RankPlan planRanks(const RecordTable &table, int field)
+{
+    const RecordStore &store = table.store();
+    const FieldIndex &index = table.index(field);
+    const auto sorted = index.sorted();
+    const auto &added = index.added();
+    RankPlan plan;
+    plan.ranks = sorted.empty() ? 0 : std::uint64_t{index.ranks()[sorted.back()]} + 1;
+    std::string_view previous;
+    bool previousNew = false;
+    for (std::size_t k = 0; k < added.size(); ++k) {
+        const std::string_view v = store.value(added[k], field);
+        const auto lo = std::partition_point(sorted.begin(), sorted.end(),
+                                             [&](std::uint32_t id) { return store.value(id, field) < v; });
+        const auto hi = std::partition_point(lo, sorted.end(), [&](std::uint32_t id) { return store.value(id, field) == v; });
+        plan.insertAfter.push_back(static_cast<std::size_t>(hi - sorted.begin()));
+        if (lo != hi) {
+            // A value read records hold: counted below it are the new values smaller than it.
+            plan.addedRank.push_back(index.ranks()[*lo] + static_cast<std::uint32_t>(plan.below.size()));
+            previousNew = false;
+        } else if (k > 0 && previousNew && v == previous) {
+            plan.addedRank.push_back(plan.addedRank.back());
+        } else {
+            // Just above the read value below it (if any), after the new values below it.
+            const std::uint32_t base = lo == sorted.begin() ? 0 : index.ranks()[*(lo - 1)] + 1;
+            plan.addedRank.push_back(base + static_cast<std::uint32_t>(plan.below.size()));
+            plan.below.push_back(base);
+            previousNew = true;
+        }
+        previous = v;
+    }
+    plan.ranks += plan.below.size();
+    for (const std::uint32_t r : plan.addedRank)
+        plan.ranks = std::max<std::uint64_t>(plan.ranks, std::uint64_t{r} + 1);
+    return plan;
+}
+
+} // namespace
+
 void BinaryDataFile::write(const RecordTable &table, OutputStream &sink)
 {
     const RecordStore &store = table.store();
     const RecordOrder &order = table.order();
     const std::size_t n = table.size();
     const std::size_t fields = table.fields().size();
+    const std::size_t baseCount = table.baseCount();
 
-    // Every record's place in the file.
-    LargeVector<std::uint32_t> position(store.size());
     std::uint64_t recordBytes = 0;
-    {
+    for (const auto &piece : order.pieces()) {
+        const std::string_view run = store.encodedRun(piece.first, piece.count);
+        if (!run.empty()) {
+            recordBytes += run.size();
+        } else {
+            for (std::uint32_t k = 0; k < piece.count; ++k)
+                recordBytes += store.encoded(piece.first + k).size();
+        }
+    }
+    // Every record's place in the file: from the pieces when they are few,
+    // from a table of them when many.
+    LargeVector<std::uint32_t> placeOf;
+    const bool manyPieces = order.pieces().size() > 64;
+    if (manyPieces) {
+        placeOf.resize(store.size());
         std::size_t at = 0;
         for (const auto &piece : order.pieces()) {
             for (std::uint32_t k = 0; k < piece.count; ++k)
-                position[piece.first + k] = static_cast<std::uint32_t>(at++);
-            const std::string_view run = store.encodedRun(piece.first, piece.count);
-            if (!run.empty()) {
-                recordBytes += run.size();
-            } else {
-                for (std::uint32_t k = 0; k < piece.count; ++k)
-                    recordBytes += store.encoded(piece.first + k).size();
-            }
+                placeOf[piece.first + k] = static_cast<std::uint32_t>(at++);
         }
     }
-    // A rank width that holds every rank the records can have.
+    auto place = [&](std::uint32_t id) {
+        return manyPieces ? placeOf[id] : static_cast<std::uint32_t>(order.positionOf(id));
+    };
+
+    std::vector<RankPlan> plans;
     std::vector<int> widths;
     for (std::size_t f = 0; f < fields; ++f) {
-        const FieldIndex &index = table.index(static_cast<int>(f));
-        const std::uint64_t baseRanks = index.baseCount() > 0 ? index.ranks()[index.sorted().back()] + 1 : 0;
-        widths.push_back(RankColumn::widthFor(baseRanks + index.added().size()));
+        plans.push_back(planRanks(table, static_cast<int>(f)));
+        widths.push_back(RankColumn::widthFor(std::max<std::uint64_t>(plans.back().ranks, 1)));
     }
 
     std::string meta = metaBytes(table.fields(), table.params(), n);
@@ -403,7 +524,7 @@ void BinaryDataFile::write(const RecordTable &table, OutputStream &sink)
         meta.push_back(static_cast<char>(w));
     putNumber(meta, recordBytes);
     std::uint64_t length = meta.size() + recordBytes;
-    length += padding(kHeaderSize + length);
+    length += padding(kHeaderSize + length) + 4 * std::uint64_t{n};
     for (const int w : widths)
         length += 4 * std::uint64_t{n} + static_cast<std::uint64_t>(w) * n + padding(static_cast<std::uint64_t>(w) * n);
 
@@ -427,63 +548,69 @@ void BinaryDataFile::write(const RecordTable &table, OutputStream &sink)
     const std::string zeros(4, '\0');
     out.append(std::string_view(zeros).substr(0, padding(kHeaderSize + meta.size() + recordBytes)));
 
-    // Per field: the records in value order, the read ones as their index
-    // has them with the added ones merged in; ranks counted along.
     std::string block;
-    block.reserve(std::size_t{1} << 16);
-    LargeVector<char> ranks;
+    block.reserve((std::size_t{1} << 16) + 4);
+    auto flushBlock = [&](bool always) {
+        if (always || block.size() >= std::size_t{1} << 16) {
+            out.append(block);
+            block.clear();
+        }
+    };
+    // Where each record begins among the records.
+    std::uint64_t at = 0;
+    for (const auto &piece : order.pieces()) {
+        for (std::uint32_t k = 0; k < piece.count; ++k) {
+            putLe(block, at, 4);
+            flushBlock(false);
+            at += store.encodedSize(piece.first + k);
+        }
+    }
+    flushBlock(true);
+    std::vector<std::uint32_t> addedRank;
     for (std::size_t f = 0; f < fields; ++f) {
-        const int field = static_cast<int>(f);
-        const FieldIndex &index = table.index(field);
+        const FieldIndex &index = table.index(static_cast<int>(f));
+        const RankPlan &plan = plans[f];
         const auto sorted = index.sorted();
         const auto &added = index.added();
         const int w = widths[f];
-        ranks.assign(n * static_cast<std::size_t>(w), 0);
-        std::uint32_t rank = 0;
-        bool first = true;
-        bool previousRead = false;
-        std::uint32_t previousRank = 0;
-        std::string_view previousValue;
-        auto emit = [&](std::uint32_t id, bool read) {
-            const std::string_view v = store.value(id, field);
-            if (!first) {
-                if (read && previousRead)
-                    rank += index.ranks()[id] != previousRank;
-                else
-                    rank += v != previousValue;
-            }
-            first = false;
-            previousRead = read;
-            previousRank = read ? index.ranks()[id] : 0;
-            previousValue = v;
-            putLe(block, position[id], 4);
-            if (block.size() >= std::size_t{1} << 16) {
-                out.append(block);
-                block.clear();
-            }
-            writeRank(ranks.data(), w, position[id], rank);
-        };
+
+        // The index: read records in their order, added ones merged in.
         std::size_t i = 0;
-        for (const std::uint32_t a : added) {
-            const std::string_view v = store.value(a, field);
-            const auto upto = static_cast<std::size_t>(
-                std::partition_point(sorted.begin() + static_cast<std::ptrdiff_t>(i), sorted.end(),
-                                     [&](std::uint32_t id) { return store.value(id, field) <= v; }) -
-                sorted.begin());
-            for (; i < upto; ++i) {
-                if (table.inUse(sorted[i]))
-                    emit(sorted[i], true);
+        for (std::size_t k = 0; k < added.size(); ++k) {
+            for (; i < plan.insertAfter[k]; ++i) {
+                if (table.inUse(sorted[i])) {
+                    putLe(block, place(sorted[i]), 4);
+                    flushBlock(false);
+                }
             }
-            emit(a, false);
+            putLe(block, place(added[k]), 4);
+            flushBlock(false);
         }
         for (; i < sorted.size(); ++i) {
-            if (table.inUse(sorted[i]))
-                emit(sorted[i], true);
+            if (table.inUse(sorted[i])) {
+                putLe(block, place(sorted[i]), 4);
+                flushBlock(false);
+            }
         }
-        out.append(block);
-        block.clear();
-        out.append(std::string_view(ranks.data(), ranks.size()));
-        out.append(std::string_view(zeros).substr(0, padding(ranks.size())));
+        flushBlock(true);
+
+        // The ranks, record by record in the data set's order.
+        addedRank.assign(store.size() - baseCount, 0);
+        for (std::size_t k = 0; k < added.size(); ++k)
+            addedRank[added[k] - baseCount] = plan.addedRank[k];
+        std::uint64_t written = 0;
+        for (const auto &piece : order.pieces()) {
+            for (std::uint32_t k = 0; k < piece.count; ++k) {
+                const std::uint32_t id = piece.first + k;
+                const std::uint32_t r = id < baseCount ? plan.shifted(index.ranks()[id]) : addedRank[id - baseCount];
+                for (int b = 0; b < w; ++b)
+                    block.push_back(static_cast<char>(r >> (8 * b)));
+                flushBlock(false);
+            }
+            written += piece.count;
+        }
+        block.append(zeros, 0, padding(written * static_cast<std::uint64_t>(w)));
+        flushBlock(true);
     }
     std::string tail;
     putLe(tail, out.crc(), 4);

@@ -29,6 +29,7 @@ public:
     const std::uint64_t *words() const noexcept { return words_.data(); }
     void reset(std::size_t size) { words_.assign((size + 63) / 64, 0); size_ = size; }
     void clear() noexcept { words_.clear(); words_.shrink_to_fit(); size_ = 0; }
+    void reserve(std::size_t size) { words_.reserve((size + 63) / 64); }
 
     // Keeps only the bits also set in `other` (of the same size).
     void intersect(const Bitmap &other) noexcept

@@ -6,8 +6,10 @@
 #include "engine/FieldDef.h"
 #include "engine/FieldIndex.h"
 #include "engine/LargeAllocator.h"
+#include "engine/MappedFile.h"
 #include "engine/RecordStore.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,9 +22,6 @@ struct DataPacket {
     // back as they were read.
     std::vector<std::pair<std::string, std::string>> params;
     RecordStore records;
-    // Per field, the record positions in the order of the field's values,
-    // when a file of the first binary version carried them; empty otherwise.
-    std::vector<Positions> sorted;
     // Per field, the record positions in value order and the ranks, read in
     // place from the file's image that `records` keeps alive (the current
     // binary version); empty otherwise.
@@ -31,6 +30,8 @@ struct DataPacket {
         RankColumn ranks;
     };
     std::vector<StoredIndex> stored;
+    // The mapped file the above lie in, when it is mapped.
+    std::shared_ptr<MappedFile> mapping;
 };
 
 } // namespace engine

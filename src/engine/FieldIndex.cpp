@@ -69,19 +69,6 @@ void FieldIndex::removeAdded(const RecordStore &store, std::uint32_t id)
         added_.erase(at);
 }
 
-void FieldIndex::detachImage()
-{
-    if (!ownSorted_.empty() || sorted_.empty())
-        return;
-    ownSorted_.assign(sorted_.begin(), sorted_.end());
-    const std::size_t bytes = sorted_.size() * static_cast<std::size_t>(ranks_.width);
-    ownRanks_.resize(bytes);
-    if (bytes > 0)
-        std::memcpy(ownRanks_.data(), ranks_.data, bytes);
-    sorted_ = ownSorted_;
-    ranks_.data = ownRanks_.data();
-}
-
 bool FieldIndex::isConsistent(const RecordStore &store) const
 {
     for (std::size_t i = 1; i < sorted_.size(); ++i) {
@@ -102,38 +89,6 @@ std::size_t FieldIndex::memoryBytes() const noexcept
 {
     return sorted_.size() * (sizeof(std::uint32_t) + static_cast<std::size_t>(ranks_.width)) +
            added_.capacity() * sizeof(std::uint32_t);
-}
-
-LargeVector<std::uint8_t> computeRanks(const RecordStore &store, int field, std::span<const std::uint32_t> sorted,
-                                       int &width)
-{
-    const std::size_t n = sorted.size();
-    // Distinct values first, for the width.
-    LargeVector<std::uint32_t> rank(n);
-    std::uint32_t r = 0;
-    std::string_view previous;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::string_view v = store.value(sorted[i], field);
-        if (i > 0 && v != previous)
-            ++r;
-        rank[i] = r;
-        previous = v;
-    }
-    width = RankColumn::widthFor(std::uint64_t{r} + 1);
-    LargeVector<std::uint8_t> column(n * static_cast<std::size_t>(width));
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t id = sorted[i];
-        switch (width) {
-        case 1: column[id] = static_cast<std::uint8_t>(rank[i]); break;
-        case 2: {
-            const auto v = static_cast<std::uint16_t>(rank[i]);
-            std::memcpy(column.data() + 2 * std::size_t{id}, &v, 2);
-            break;
-        }
-        default: std::memcpy(column.data() + 4 * std::size_t{id}, &rank[i], 4); break;
-        }
-    }
-    return column;
 }
 
 } // namespace engine

@@ -71,9 +71,6 @@ public:
     void add(const RecordStore &store, std::uint32_t id);
     void removeAdded(const RecordStore &store, std::uint32_t id);
 
-    // Copies whatever lies in a file's image into the index's own memory.
-    void detachImage();
-
     // Whether the base ids are in value order and the ranks agree (tests).
     bool isConsistent(const RecordStore &store) const;
     std::size_t memoryBytes() const noexcept;
@@ -86,11 +83,5 @@ private:
     LargeVector<std::uint8_t> ownRanks_;
     std::vector<std::uint32_t> added_;
 };
-
-// The ranks of `sorted` (ids 0 .. n-1 in value order): record id gets the
-// number of distinct smaller values. Returns the bytes of a column of
-// `width` bytes per record (see RankColumn::widthFor of distinctValues).
-LargeVector<std::uint8_t> computeRanks(const RecordStore &store, int field, std::span<const std::uint32_t> sorted,
-                                       int &width);
 
 } // namespace engine

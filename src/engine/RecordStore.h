@@ -31,8 +31,8 @@ public:
 
     int fieldCount() const noexcept { return fieldCount_; }
     // Records held, and the id the next one gets.
-    std::size_t size() const noexcept { return refs_.size(); }
-    bool empty() const noexcept { return refs_.empty(); }
+    std::size_t size() const noexcept { return adopted_ + refs_.size(); }
+    bool empty() const noexcept { return size() == 0; }
 
     std::string_view value(std::size_t id, int field) const noexcept;
     // Every value of the record; `out` has a place for each field.
@@ -51,15 +51,15 @@ public:
     // exactly one record (see encodedLength).
     std::uint32_t appendEncoded(std::string_view bytes);
 
-    // Makes the records in `area` (`length` bytes, record i at refs[i], the
-    // references ascending and checked) the store's records 0 .. refs.size()-1;
-    // the store must be empty. `owner` keeps the area alive.
-    void adopt(std::shared_ptr<const void> owner, const char *area, std::size_t length, Positions refs);
-    // Whether records live in a file's image (see adopt).
-    bool usesImage() const noexcept { return image_ != nullptr; }
-    // Copies everything adopted into the store's own memory, so that the
-    // image may go.
-    void detachImage();
+    // Makes the records in `area` (`length` bytes, record i from refs[i] up
+    // to the next one, the references ascending and below `length`) the
+    // store's records 0 .. refs.size()-1; the store must be empty. `owner`
+    // keeps the area and the references alive. A record whose bytes are not
+    // well formed reads as values cut short, never past its end.
+    void adopt(std::shared_ptr<const void> owner, const char *area, std::size_t length,
+               std::span<const std::uint32_t> refs);
+    // The length of the record's encoding.
+    std::size_t encodedSize(std::size_t id) const noexcept;
 
     void clear() noexcept;
     // A copy holding the same records under the same ids.
@@ -75,10 +75,18 @@ public:
 private:
     template <typename Values>
     std::uint32_t put(const Values &values);
+    // Where an adopted record's bytes begin and end.
+    const char *begin(std::size_t id) const noexcept { return area_ + baseRefs_[id]; }
+    const char *end(std::size_t id) const noexcept
+    {
+        return area_ + (id + 1 < adopted_ ? baseRefs_[id + 1] : areaLength_);
+    }
+    std::uint32_t ownId(std::size_t index) const noexcept { return static_cast<std::uint32_t>(adopted_ + index); }
 
     int fieldCount_ = 0;
     Arena arena_;
-    Positions refs_;
+    Positions refs_; // records of the store's own, from id adopted_ on
+    std::span<const std::uint32_t> baseRefs_;
     std::shared_ptr<const void> image_;
     const char *area_ = nullptr;
     std::size_t areaLength_ = 0;

@@ -4,6 +4,8 @@
 #include "engine/ValueSorter.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace engine {
 
@@ -27,9 +29,27 @@ void rankAnd(const T *ranks, std::uint32_t low, std::uint32_t span, unsigned cha
 bool anySet(const unsigned char *pass) noexcept
 {
     std::uint64_t any = 0;
-    for (int j = 0; j < 64; ++j)
-        any |= pass[j];
+    for (int w = 0; w < 8; ++w) {
+        std::uint64_t v;
+        std::memcpy(&v, pass + 8 * w, 8);
+        any |= v;
+    }
     return any != 0;
+}
+
+// The 64 flags (0 or 1) as the bits of one word, flag j in bit j.
+std::uint64_t packed(const unsigned char *pass) noexcept
+{
+    std::uint64_t bits = 0;
+    for (int w = 0; w < 8; ++w) {
+        std::uint64_t v;
+        std::memcpy(&v, pass + 8 * w, 8);
+        if constexpr (std::endian::native == std::endian::big)
+            v = __builtin_bswap64(v);
+        // Gathers the low bit of each byte into the top byte, byte k to bit k.
+        bits |= ((v * 0x0102040810204080ULL) >> 56) << (8 * w);
+    }
+    return bits;
 }
 
 void test(const RankColumn &c, std::size_t first, std::uint32_t low, std::uint32_t span, unsigned char *pass,
@@ -62,7 +82,8 @@ bool matches(std::string_view value, const FieldCondition &c) noexcept
 } // namespace
 
 RecordTable::RecordTable(DataPacket packet)
-    : fields_(std::move(packet.fields)), params_(std::move(packet.params)), store_(std::move(packet.records))
+    : fields_(std::move(packet.fields)), params_(std::move(packet.params)), store_(std::move(packet.records)),
+      mapping_(std::move(packet.mapping))
 {
     const int fields = store_.fieldCount();
     baseCount_ = store_.size();
@@ -73,20 +94,15 @@ RecordTable::RecordTable(DataPacket packet)
             const auto &s = packet.stored[static_cast<std::size_t>(f)];
             indexes_.emplace_back(f, s.sorted, s.ranks);
         }
+        // Checked and ready: the pages come back from the file cache when read.
+        if (mapping_)
+            mapping_->dropPages();
         return;
     }
-    std::vector<Positions> sorted = std::move(packet.sorted);
-    std::vector<DataPacket::StoredIndex> check;
-    for (const Positions &p : sorted)
-        check.push_back({p, {}});
-    if (!plausible(check))
-        sorted = ValueSorter().sortAll(store_);
-    for (int f = 0; f < fields; ++f) {
-        Positions &s = sorted[static_cast<std::size_t>(f)];
-        int width = 4;
-        auto ranks = computeRanks(store_, f, s, width);
-        indexes_.emplace_back(f, std::move(s), std::move(ranks), width);
-    }
+    // Indexes of a file of the first version lack the ranks; sorting anew
+    // gives both at about the cost of ranking what the file holds.
+    for (auto &r : ValueSorter().sortAllRanked(store_))
+        indexes_.emplace_back(static_cast<int>(indexes_.size()), std::move(r.sorted), std::move(r.ranks), r.width);
 }
 
 bool RecordTable::plausible(const std::vector<DataPacket::StoredIndex> &indexes) const
@@ -98,7 +114,8 @@ bool RecordTable::plausible(const std::vector<DataPacket::StoredIndex> &indexes)
         const auto &s = indexes[f];
         if (s.sorted.size() != n)
             return false;
-        const std::size_t samples = std::min<std::size_t>(n > 0 ? n - 1 : 0, 1024);
+        // A few samples: every read of a page not yet in memory costs.
+        const std::size_t samples = std::min<std::size_t>(n > 0 ? n - 1 : 0, 64);
         for (std::size_t k = 0; k < samples; ++k) {
             const std::size_t i = k * (n - 1) / samples;
             const std::uint32_t a = s.sorted[i];
@@ -205,16 +222,26 @@ Positions RecordTable::select(std::span<const FieldCondition> conditions) const
     auto dead = [&](std::uint32_t id) { return id < dead_.size() && dead_.test(id); };
 
     // Testing the narrowest range's records costs a random read per record
-    // and further condition; reading the rank columns from end to end costs
-    // a sequential read per record and condition. Take the cheaper.
+    // and further condition (some 20 times a sequential one, as measured);
+    // reading the rank columns from end to end costs about one per record
+    // for all conditions together. Take the cheaper.
     const std::size_t candidates = parts[0].base.second - parts[0].base.first;
-    const bool scan = parts.size() > 1 && candidates * (parts.size() - 1) * 8 > baseCount_ * parts.size();
+    const bool scan = parts.size() > 1 && candidates * (parts.size() - 1) * 20 > baseCount_;
 
     if (!scan) {
-        Bitmap hits(store_.size());
+        Bitmap &hits = scratch_;
+        hits.reset(store_.size());
         std::size_t count = 0;
         const auto sorted = parts[0].index->sorted();
+        constexpr std::size_t kAhead = 16; // reads under way at once
         for (std::size_t i = parts[0].base.first; i < parts[0].base.second; ++i) {
+            if (i + kAhead < parts[0].base.second) {
+                const std::uint32_t ahead = sorted[i + kAhead];
+                for (std::size_t k = 1; k < parts.size(); ++k) {
+                    const RankColumn &r = parts[k].index->ranks();
+                    __builtin_prefetch(static_cast<const char *>(r.data) + std::size_t{ahead} * static_cast<std::size_t>(r.width));
+                }
+            }
             const std::uint32_t id = sorted[i];
             if (passesByRank(id) && !dead(id)) {
                 hits.set(id);
@@ -251,9 +278,9 @@ Positions RecordTable::select(std::span<const FieldCondition> conditions) const
             }
             if (!any)
                 continue;
-            for (int j = 0; j < 64; ++j) {
-                const auto r = static_cast<std::uint32_t>(id + static_cast<std::size_t>(j));
-                if (pass[j] && (!anyDead || !dead(r)))
+            for (std::uint64_t bits = packed(pass); bits; bits &= bits - 1) {
+                const auto r = static_cast<std::uint32_t>(id + static_cast<std::size_t>(std::countr_zero(bits)));
+                if (!anyDead || !dead(r))
                     result.push_back(r);
             }
         }
@@ -312,11 +339,10 @@ long long RecordTable::findFirst(const RecordView &view, int field, std::string_
     return best == SIZE_MAX ? -1 : view.rowOf(bestId);
 }
 
-void RecordTable::detachImage()
+void RecordTable::detachFromFile() noexcept
 {
-    for (auto &index : indexes_)
-        index.detachImage();
-    store_.detachImage();
+    if (mapping_)
+        mapping_->detach();
 }
 
 std::size_t RecordTable::memoryBytes() const noexcept

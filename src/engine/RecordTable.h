@@ -69,9 +69,13 @@ public:
     // The first row of `view` whose field begins with `prefix`, or -1.
     long long findFirst(const RecordView &view, int field, std::string_view prefix) const;
 
-    // Copies whatever lies in the file's image into memory of the table's
-    // own, so that the file may change under it.
-    void detachImage();
+    // Makes the records stop depending on the data file's bytes, before this
+    // process rewrites the file in place: a mapped file is copied into memory
+    // of the process's own (see MappedFile). Other programs writing the file
+    // need no call: the system tells the mapping first.
+    void detachFromFile() noexcept;
+    // Whether the records are read from a mapping of the data file.
+    bool mapsFile() const noexcept { return mapping_ && mapping_->mapped(); }
 
     std::size_t memoryBytes() const noexcept;
 
@@ -83,10 +87,12 @@ private:
     std::vector<FieldDef> fields_;
     std::vector<std::pair<std::string, std::string>> params_;
     RecordStore store_;
+    std::shared_ptr<MappedFile> mapping_; // the data file, when its records are read where they lie
     RecordOrder order_;
     std::vector<FieldIndex> indexes_;
     std::size_t baseCount_ = 0;
     Bitmap dead_; // ids no longer in the order; as long as the highest one
+    mutable Bitmap scratch_; // a search's hits, kept so that its memory is reused
 };
 
 } // namespace engine

@@ -12,7 +12,7 @@ void RecordView::showAll(const RecordOrder &order)
     all_ = true;
     rows_.clear();
     rows_.shrink_to_fit();
-    members_.clear();
+    members_.reset(0); // keeps its memory for the next search
 }
 
 void RecordView::show(Positions ids, const RecordOrder &order, std::size_t idSpace)
@@ -20,6 +20,7 @@ void RecordView::show(Positions ids, const RecordOrder &order, std::size_t idSpa
     order_ = &order;
     all_ = false;
     rows_ = std::move(ids);
+    members_.reserve(idSpace + idSpace / 8 + 64); // room for records added later
     members_.reset(idSpace);
     for (const auto id : rows_)
         members_.set(id);

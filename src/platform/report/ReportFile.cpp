@@ -7,7 +7,7 @@
 #include <QSaveFile>
 #include <QtEndian>
 
-#include <array>
+#include <zlib.h>
 
 namespace platform {
 
@@ -17,20 +17,8 @@ constexpr char kSignature[8] = {'A', 'B', 'N', 'X', 'R', 'P', 'T', '\x1a'};
 
 quint32 crc32(const QByteArray &data)
 {
-    static const auto table = [] {
-        std::array<quint32, 256> t{};
-        for (quint32 i = 0; i < 256; ++i) {
-            quint32 c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char byte : data)
-        crc = table[(crc ^ quint8(byte)) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
+    // zlib's CRC-32, the project's one implementation of it.
+    return quint32(::crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
 }
 
 [[noreturn]] void damaged()
