@@ -419,6 +419,32 @@ DataPacket BinaryDataFile::readFirstVersion(InputFile &file, std::uint32_t flags
 
 namespace {
 
+// Numbers of 1, 2 or 4 bytes, little-endian, gathered into blocks.
+class Numbers {
+public:
+    explicit Numbers(BodyWriter &out) : out_(out) {}
+    ~Numbers() = default;
+    void put(std::uint32_t v, int bytes) noexcept(false)
+    {
+        if (used_ + 4 > sizeof buffer_)
+            flush();
+        if constexpr (std::endian::native == std::endian::big)
+            v = __builtin_bswap32(v);
+        std::memcpy(buffer_ + used_, &v, 4); // the bytes past `bytes` are overwritten next
+        used_ += static_cast<std::size_t>(bytes);
+    }
+    void flush()
+    {
+        out_.append(std::string_view(buffer_, used_));
+        used_ = 0;
+    }
+
+private:
+    BodyWriter &out_;
+    char buffer_[std::size_t{1} << 16];
+    std::size_t used_ = 0;
+};
+
 // How one field's ranks change when the table is saved. A record read with
 // the file keeps its rank, moved up by the number of new distinct values
 // (values of added records that no read record holds) below its value; an
@@ -548,24 +574,15 @@ void BinaryDataFile::write(const RecordTable &table, OutputStream &sink)
     const std::string zeros(4, '\0');
     out.append(std::string_view(zeros).substr(0, padding(kHeaderSize + meta.size() + recordBytes)));
 
-    std::string block;
-    block.reserve((std::size_t{1} << 16) + 4);
-    auto flushBlock = [&](bool always) {
-        if (always || block.size() >= std::size_t{1} << 16) {
-            out.append(block);
-            block.clear();
-        }
-    };
+    Numbers numbers(out);
     // Where each record begins among the records.
     std::uint64_t at = 0;
     for (const auto &piece : order.pieces()) {
         for (std::uint32_t k = 0; k < piece.count; ++k) {
-            putLe(block, at, 4);
-            flushBlock(false);
+            numbers.put(static_cast<std::uint32_t>(at), 4);
             at += store.encodedSize(piece.first + k);
         }
     }
-    flushBlock(true);
     std::vector<std::uint32_t> addedRank;
     for (std::size_t f = 0; f < fields; ++f) {
         const FieldIndex &index = table.index(static_cast<int>(f));
@@ -578,40 +595,42 @@ void BinaryDataFile::write(const RecordTable &table, OutputStream &sink)
         std::size_t i = 0;
         for (std::size_t k = 0; k < added.size(); ++k) {
             for (; i < plan.insertAfter[k]; ++i) {
-                if (table.inUse(sorted[i])) {
-                    putLe(block, place(sorted[i]), 4);
-                    flushBlock(false);
-                }
+                if (table.inUse(sorted[i]))
+                    numbers.put(place(sorted[i]), 4);
             }
-            putLe(block, place(added[k]), 4);
-            flushBlock(false);
+            numbers.put(place(added[k]), 4);
         }
         for (; i < sorted.size(); ++i) {
-            if (table.inUse(sorted[i])) {
-                putLe(block, place(sorted[i]), 4);
-                flushBlock(false);
-            }
+            if (table.inUse(sorted[i]))
+                numbers.put(place(sorted[i]), 4);
         }
-        flushBlock(true);
 
-        // The ranks, record by record in the data set's order.
+        // The ranks, record by record in the data set's order; runs of read
+        // records whose ranks stay as they were are copied whole.
+        const bool unchanged = plan.below.empty() && index.ranks().width == w;
         addedRank.assign(store.size() - baseCount, 0);
         for (std::size_t k = 0; k < added.size(); ++k)
             addedRank[added[k] - baseCount] = plan.addedRank[k];
         std::uint64_t written = 0;
         for (const auto &piece : order.pieces()) {
-            for (std::uint32_t k = 0; k < piece.count; ++k) {
+            std::uint32_t k = 0;
+            if (unchanged && piece.first < baseCount) {
+                k = static_cast<std::uint32_t>(std::min<std::size_t>(piece.count, baseCount - piece.first));
+                numbers.flush();
+                out.append(std::string_view(static_cast<const char *>(index.ranks().data) +
+                                                std::size_t{piece.first} * static_cast<std::size_t>(w),
+                                            std::size_t{k} * static_cast<std::size_t>(w)));
+            }
+            for (; k < piece.count; ++k) {
                 const std::uint32_t id = piece.first + k;
-                const std::uint32_t r = id < baseCount ? plan.shifted(index.ranks()[id]) : addedRank[id - baseCount];
-                for (int b = 0; b < w; ++b)
-                    block.push_back(static_cast<char>(r >> (8 * b)));
-                flushBlock(false);
+                numbers.put(id < baseCount ? plan.shifted(index.ranks()[id]) : addedRank[id - baseCount], w);
             }
             written += piece.count;
         }
-        block.append(zeros, 0, padding(written * static_cast<std::uint64_t>(w)));
-        flushBlock(true);
+        numbers.flush();
+        out.append(std::string_view(zeros).substr(0, padding(written * static_cast<std::uint64_t>(w))));
     }
+    numbers.flush();
     std::string tail;
     putLe(tail, out.crc(), 4);
     out.raw(tail);

@@ -255,7 +255,7 @@ Positions RecordTable::select(std::span<const FieldCondition> conditions) const
                 ++count;
             }
         }
-        result.reserve(count);
+        result.reserve(count + 256); // room for records inserted into the view
         for (const auto &piece : order_.pieces())
             hits.forEachIn(piece.first, std::size_t{piece.first} + piece.count,
                            [&](std::size_t id) { result.push_back(static_cast<std::uint32_t>(id)); });
