@@ -222,12 +222,17 @@ Positions RecordTable::select(std::span<const FieldCondition> conditions) const
     auto dead = [&](std::uint32_t id) { return id < dead_.size() && dead_.test(id); };
 
     // Testing the narrowest range's records costs a random read per record
-    // and further condition (some 20 times a sequential one, as measured);
-    // reading the rank columns from end to end costs about one per record
-    // for all conditions together. Take the cheaper.
+    // and further condition: some 20 times a sequential one once the rank
+    // columns outgrow the processor's caches, a few times while they fit.
+    // Reading the rank columns from end to end costs about one per record,
+    // a little more for each further condition. Take the cheaper.
     const std::size_t candidates = parts[0].base.second - parts[0].base.first;
-    const bool scan = parts.size() > 1 && candidates * (parts.size() - 1) * 20 > baseCount_;
-
+    const std::size_t further = parts.size() - 1;
+    std::size_t columnBytes = 0;
+    for (const Part &p : parts)
+        columnBytes += baseCount_ * static_cast<std::size_t>(p.index->ranks().width);
+    const std::size_t randomCost = columnBytes > (std::size_t{16} << 20) ? 20 : 4;
+    const bool scan = further > 0 && candidates * further * randomCost * 4 > baseCount_ * (4 + further);
     if (!scan) {
         Bitmap &hits = scratch_;
         hits.reset(store_.size());
