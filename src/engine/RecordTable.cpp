@@ -240,7 +240,7 @@ Positions RecordTable::select(std::span<const FieldCondition> conditions) const
         const auto sorted = parts[0].index->sorted();
         constexpr std::size_t kAhead = 16; // reads under way at once
         for (std::size_t i = parts[0].base.first; i < parts[0].base.second; ++i) {
-            if (i + kAhead < parts[0].base.second) {
+            if (randomCost > 4 && i + kAhead < parts[0].base.second) {
                 const std::uint32_t ahead = sorted[i + kAhead];
                 for (std::size_t k = 1; k < parts.size(); ++k) {
                     const RankColumn &r = parts[k].index->ranks();
