@@ -10,6 +10,7 @@
 #include "engine/XmlDataFile.h"
 
 #include <cerrno>
+#include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -81,30 +82,52 @@ std::optional<DataPacket> DataFile::load(const std::string &fileName, FileOps &o
     return packet;
 }
 
-void DataFile::save(const std::string &fileName, const RecordTable &table, FileOps &ops)
+namespace {
+
+// Writes what `render` puts out, as DataFile::save() tells.
+void writeFile(const std::string &fileName, FileOps &ops, const std::function<void()> &detach,
+               const std::function<void(OutputStream &)> &render)
 {
     AtomicFileWriter out(fileName, ops);
-    if (savesAsXml(fileName))
-        XmlDataFile::write(table, out);
-    else
-        BinaryDataFile::write(table, out);
+    if (out.inPlace()) {
+        // The new size first, so that no old byte is overwritten when the disk has no room.
+        ByteCounter counter;
+        render(counter);
+        if (detach)
+            detach();
+        out.reserve(counter.size());
+    }
+    render(out);
     out.commit();
 }
 
+} // namespace
+
+void DataFile::save(const std::string &fileName, const RecordTable &table, FileOps &ops,
+                    const std::function<void()> &detach)
+{
+    const bool xml = savesAsXml(fileName);
+    writeFile(fileName, ops, detach, [&](OutputStream &out) {
+        if (xml)
+            XmlDataFile::write(table, out);
+        else
+            BinaryDataFile::write(table, out);
+    });
+}
+
 void DataFile::save(const std::string &fileName, const DataPacket &packet, FileOps &ops,
-                    const std::vector<const Positions *> &sorted)
+                    const std::vector<const Positions *> &sorted, const std::function<void()> &detach)
 {
     if (!sorted.empty() && !savesAsXml(fileName)) {
-        AtomicFileWriter out(fileName, ops);
-        BinaryDataFile::writeFirstVersion(packet, out, sorted);
-        out.commit();
+        writeFile(fileName, ops, detach,
+                  [&](OutputStream &out) { BinaryDataFile::writeFirstVersion(packet, out, sorted); });
         return;
     }
     DataPacket copy;
     copy.fields = packet.fields;
     copy.params = packet.params;
     copy.records = packet.records.clone();
-    save(fileName, RecordTable(std::move(copy)), ops);
+    save(fileName, RecordTable(std::move(copy)), ops, detach);
 }
 
 bool DataFile::savesAsXml(const std::string &fileName)

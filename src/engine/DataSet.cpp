@@ -39,6 +39,7 @@ void DataSet::Impl::showFiltered(const std::vector<FieldCondition> &conditions)
         view.showAll(table.order());
     else
         view.show(table.select(conditions), table.order(), table.store().size());
+    viewStale = false;
     notify(Kind::Reset);
     moveToFirst();
 }
@@ -49,6 +50,14 @@ void DataSet::Impl::moveToFirst()
     bof = true;
     eof = view.empty();
     notify(Kind::CurrentChanged, current);
+}
+
+void DataSet::Impl::refreshAndMoveToFirst()
+{
+    if (viewStale)
+        showFiltered(compile(filterInForce));
+    else
+        moveToFirst();
 }
 
 void DataSet::Impl::moveTo(int row)
@@ -65,6 +74,7 @@ void DataSet::Impl::release()
     active = false;
     changed = false;
     filterInForce.clear();
+    viewStale = false;
     state = DataSetState::Inactive;
     buffer.clear();
     pendingRow = -1;
@@ -142,7 +152,7 @@ void DataSet::close()
     if (d->state != DataSetState::Browse)
         cancel();
     if (d->changed && !d->fileName.empty())
-        DataFile::save(d->fileName, d->table, d->ops());
+        DataFile::save(d->fileName, d->table, d->ops(), [this] { d->table.detachFromFile(); });
     d->release();
     d->notify(Kind::StateChanged);
     d->notify(Kind::Reset);
@@ -233,7 +243,7 @@ void DataSet::setFiltered(bool on)
         d->showFiltered({});
         return;
     }
-    d->moveToFirst();
+    d->refreshAndMoveToFirst();
 }
 
 bool DataSet::filtered() const noexcept
@@ -277,7 +287,7 @@ void DataSet::first()
 {
     d->checkActive();
     checkBrowseMode();
-    d->moveToFirst();
+    d->refreshAndMoveToFirst();
 }
 
 void DataSet::last()
