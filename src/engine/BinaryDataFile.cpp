@@ -637,6 +637,11 @@ void BinaryDataFile::write(const RecordTable &table, OutputStream &sink)
     out.flush();
 }
 
+void BinaryDataFile::write(const DataPacket &packet, OutputStream &out)
+{
+    write(RecordTable(packet.copy()), out);
+}
+
 void BinaryDataFile::writeFirstVersion(const DataPacket &packet, OutputStream &sink,
                                        const std::vector<const Positions *> &sorted)
 {

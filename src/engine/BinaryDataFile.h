@@ -40,6 +40,8 @@ public:
     static DataPacket read(InputFile &file);
     // Every record of the table in the data set's order, with the indexes.
     static void write(const RecordTable &table, OutputStream &out);
+    // Every record of the packet, in its order, with the indexes computed.
+    static void write(const DataPacket &packet, OutputStream &out);
     // The first version, as older programs wrote it (tests make old files
     // with it); `sorted`: each field's positions in value order, computed
     // here when not given.

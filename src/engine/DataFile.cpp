@@ -123,11 +123,7 @@ void DataFile::save(const std::string &fileName, const DataPacket &packet, FileO
                   [&](OutputStream &out) { BinaryDataFile::writeFirstVersion(packet, out, sorted); });
         return;
     }
-    DataPacket copy;
-    copy.fields = packet.fields;
-    copy.params = packet.params;
-    copy.records = packet.records.clone();
-    save(fileName, RecordTable(std::move(copy)), ops, detach);
+    save(fileName, RecordTable(packet.copy()), ops, detach);
 }
 
 bool DataFile::savesAsXml(const std::string &fileName)

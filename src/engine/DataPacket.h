@@ -32,6 +32,16 @@ struct DataPacket {
     std::vector<StoredIndex> stored;
     // The mapped file the above lie in, when it is mapped.
     std::shared_ptr<MappedFile> mapping;
+
+    // The fields, parameters and records, in memory of the copy's own.
+    DataPacket copy() const
+    {
+        DataPacket c;
+        c.fields = fields;
+        c.params = params;
+        c.records = records.clone();
+        return c;
+    }
 };
 
 } // namespace engine

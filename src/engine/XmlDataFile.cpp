@@ -101,4 +101,9 @@ void XmlDataFile::write(const RecordTable &table, OutputStream &sink)
     out.flush();
 }
 
+void XmlDataFile::write(const DataPacket &packet, OutputStream &out)
+{
+    write(RecordTable(packet.copy()), out);
+}
+
 } // namespace engine

@@ -24,6 +24,8 @@ public:
     static DataPacket read(InputFile &file);
     // Every record of the table, in the data set's order.
     static void write(const RecordTable &table, OutputStream &out);
+    // Every record of the packet, in its order.
+    static void write(const DataPacket &packet, OutputStream &out);
 };
 
 } // namespace engine
