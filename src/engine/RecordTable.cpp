@@ -88,6 +88,10 @@ RecordTable::RecordTable(DataPacket packet)
     const int fields = store_.fieldCount();
     baseCount_ = store_.size();
     order_.reset(baseCount_);
+    // Memory for the deleted records' bits now, so that the first change
+    // does not wait for it.
+    dead_.reserve(baseCount_ + baseCount_ / 8 + 1024);
+    dead_.reset(baseCount_);
     indexes_.reserve(static_cast<std::size_t>(fields));
     if (packet.stored.size() == static_cast<std::size_t>(fields) && plausible(packet.stored)) {
         for (int f = 0; f < fields; ++f) {
@@ -139,6 +143,7 @@ void RecordTable::retire(std::uint32_t id)
     if (id >= dead_.size())
         dead_.resize(std::max<std::size_t>(store_.size(), id + 1));
     dead_.set(id);
+    ++retired_;
 }
 
 std::uint32_t RecordTable::insert(std::size_t position, std::span<const std::string> values)
@@ -218,7 +223,7 @@ Positions RecordTable::select(std::span<const FieldCondition> conditions) const
         }
         return true;
     };
-    const bool anyDead = dead_.size() > 0;
+    const bool anyDead = retired_ > 0;
     auto dead = [&](std::uint32_t id) { return id < dead_.size() && dead_.test(id); };
 
     // Testing the narrowest range's records costs a random read per record
@@ -267,6 +272,7 @@ Positions RecordTable::select(std::span<const FieldCondition> conditions) const
         return result;
     }
 
+    result.reserve(parts[0].size() + 256); // no more than pass the narrowest condition
     alignas(64) unsigned char pass[64];
     for (const auto &piece : order_.pieces()) {
         const std::size_t first = piece.first;

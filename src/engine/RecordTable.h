@@ -92,6 +92,7 @@ private:
     std::vector<FieldIndex> indexes_;
     std::size_t baseCount_ = 0;
     Bitmap dead_; // ids no longer in the order; as long as the highest one
+    std::size_t retired_ = 0; // ids set in dead_
     mutable Bitmap scratch_; // a search's hits, kept so that its memory is reused
 };
 
