@@ -7,7 +7,8 @@
 // the window is built in this process to time how the grid scrolls and
 // repaints a page. Prints one figure a line as `name value unit`.
 //
-// Usage: bench_window [records] [runs]   (1000000 and 5 by default)
+// Usage: bench_window [records] [runs]   (1000000 and 5 by default;
+//        ABONIX_PROGRAM=path launches that program instead of the one built)
 
 #include "BenchSupport.h"
 #include "DirectoryGenerator.h"
@@ -105,7 +106,9 @@ int main(int argc, char **argv)
 
     // The real program, launched as a user does.
     const std::string program = dir.filePath("Abonix").toStdString();
-    std::filesystem::copy_file(ABONIX_PROGRAM, program);
+    // The program built with this benchmark, unless ABONIX_PROGRAM names another.
+    const char *built = std::getenv("ABONIX_PROGRAM");
+    std::filesystem::copy_file(built && *built ? built : ABONIX_PROGRAM, program);
     double peak = 0;
     for (const bool cold : {true, false}) {
         bench::Samples shown;

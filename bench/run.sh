@@ -13,6 +13,8 @@ build=${BUILD:-build}
 counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(100000 1000000 10000000)
 out="$build/bench-results"
+export ABONIX_PROGRAM="$PWD/$build/bin/Abonix"
+[[ $build == /* ]] && ABONIX_PROGRAM="$build/bin/Abonix"
 mkdir -p "$out"
 
 for bench in bench_engine bench_window bench_search bench_report; do
