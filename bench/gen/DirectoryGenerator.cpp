@@ -53,7 +53,7 @@ constexpr const char *kNotes[] = {"ДОМ.",        "РАБ.",     "ФАКС",  
 // ---- the city ---------------------------------------------------------------
 
 // Stems of surnames; with the derivations and endings below they give some
-// seventeen thousand men's surnames, each with its woman's form.
+// nineteen thousand men's surnames, each with its woman's form.
 constexpr const char *kStems[] = {
     "ИВАН", "ПЕТР", "СИДОР", "СМИРН", "КУЗНЕЦ", "ПОП", "ВАСИЛЬ", "СОКОЛ", "МИХАЙЛ", "НОВИК", "ФЕДОР",
     "МОРОЗ", "ВОЛК", "АЛЕКСЕ", "ЛЕБЕД", "СЕМЕН", "ЕГОР", "ПАВЛ", "КОЗЛ", "СТЕПАН", "НИКОЛА", "ОРЛ",

@@ -8,7 +8,7 @@
 //
 // Two sizes of place: a town (a couple of hundred surnames and sixty
 // streets, the sample directory's) and a city, whose surnames are built from
-// stems and endings (some thirty thousand of them) and whose thousands of
+// stems and endings (some twenty-six thousand of them) and whose thousands of
 // streets are drawn with a Zipf-like skew, as a large directory has them.
 
 #include "engine/DataPacket.h"
