@@ -46,6 +46,7 @@ figures=(
   "bench_engine open_xml_warm|open XML file, cached"
   "bench_engine peak_memory_open_binary|peak memory, binary open"
   "bench_engine peak_memory_open_xml|peak memory, XML open"
+  "bench_engine memory_bandwidth_one_core|memory bandwidth, one core"
   "bench_engine floor_prefix_column_pass|floor: one pass over 8-byte prefixes"
   "bench_engine filter_common_surname_1_letter|filter: common surname, 1 letter"
   "bench_engine sqlite_best_common_surname_1_letter|SQLite best plan, same"
