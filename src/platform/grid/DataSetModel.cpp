@@ -87,6 +87,9 @@ void DataSetModel::onDataSetEvent(const engine::DataSetEvent &event)
         break;
     case Kind::Changing:
         break; // the grid reads rows only while painting
+    case Kind::UpdateRecord:
+        emit updateRecordRequested();
+        break;
     }
 }
 
