@@ -12,6 +12,7 @@ using Kind = DataSetEvent::Kind;
 
 void DataSet::Impl::startNew(int row)
 {
+    notify(Kind::Changing);
     pendingRow = row;
     buffer.assign(static_cast<std::size_t>(fieldCount()), std::string());
     state = DataSetState::Insert;
@@ -87,6 +88,7 @@ void DataSet::setFieldText(int field, std::string_view text)
         edit();
     if (def.isText() && def.width > 0)
         text = text::leftCharacters(text, static_cast<std::size_t>(def.width));
+    d->notify(Kind::Changing);
     d->buffer[static_cast<std::size_t>(field)] = text;
     d->notify(Kind::RowChanged, d->current);
 }
@@ -118,6 +120,7 @@ void DataSet::postTaken()
         if (def.required && d->buffer[static_cast<std::size_t>(f)].empty())
             throw DataSetError("Field '" + def.name + "' must have a value");
     }
+    d->notify(Kind::Changing);
     if (d->state == DataSetState::Edit) {
         const std::size_t row = d->viewRow(d->current);
         const std::uint32_t id = d->table.replace(d->table.positionOf(d->view.id(row)), d->buffer);
@@ -140,6 +143,8 @@ void DataSet::postTaken()
 
 void DataSet::cancel()
 {
+    if (d->state == DataSetState::Edit || d->state == DataSetState::Insert)
+        d->notify(Kind::Changing);
     if (d->state == DataSetState::Edit) {
         d->state = DataSetState::Browse;
         d->buffer.clear();
@@ -179,6 +184,7 @@ void DataSet::remove()
     }
     if (d->view.empty() || d->current < 0)
         return;
+    d->notify(Kind::Changing);
     const bool wasEditing = d->state == DataSetState::Edit;
     d->state = DataSetState::Browse;
     d->buffer.clear();
