@@ -9,11 +9,29 @@
 #include "platform/help/HelpEngine.h"
 
 #include <QIcon>
+#include <QTimer>
 
 #include <exception>
 #include <memory>
+#include <unistd.h>
 
 namespace {
+
+// For timing a real start-up: when ABONIX_REPORT_SHOWN names an open file
+// descriptor, one line "shown" goes to it once the main window has been
+// shown and the event loop has handled what showing it posted (its first
+// paint). Nothing else reads the variable.
+void reportShownWindow()
+{
+    bool ok = false;
+    const int fd = qEnvironmentVariableIntValue("ABONIX_REPORT_SHOWN", &ok);
+    if (!ok || fd < 0)
+        return;
+    QTimer::singleShot(0, [fd] {
+        static const char line[] = "shown\n";
+        [[maybe_unused]] const auto written = ::write(fd, line, sizeof line - 1);
+    });
+}
 
 // The application as the program names it, with its help.
 class AbonixApplication : public platform::Application {
@@ -43,6 +61,7 @@ public:
     int run()
     {
         m_mainForm.show();
+        reportShownWindow();
         m_application.run();
 
         // The loop has ended. Closing Table1 writes the data file when

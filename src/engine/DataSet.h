@@ -24,9 +24,14 @@ class FileOps;
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 
-// What observers (the grid, the report) are told after the data set changed.
+// What observers (the grid, the report) are told after the data set changed,
+// and, when they ask for it, before a change of what its rows show.
 struct DataSetEvent {
     enum class Kind {
+        Changing,       // (only to observers subscribed before changes) the rows or the
+                        // texts they show are about to change: filter, new record, edit,
+                        // post, cancel, delete, close; an observer that reads rows
+                        // later copies what it needs now
         Reset,          // rows appeared or disappeared: open, close, filter, insert, post, delete
         RowChanged,     // the values shown in `row` changed
         CurrentChanged, // the current row moved (`row` is the new one, -1 for none)
@@ -155,8 +160,10 @@ public:
 
     // ---- observers ------------------------------------------------------
     // The observer is told of every change until the returned handle ends;
-    // the handle may outlive the data set.
-    [[nodiscard]] Subscription subscribe(Observer observer);
+    // the handle may outlive the data set. With `beforeChanges` the observer
+    // is also told Changing before every change of the rows or of the texts
+    // they show.
+    [[nodiscard]] Subscription subscribe(Observer observer, bool beforeChanges = false);
 
     // ---- file system ----------------------------------------------------
     // Replaces the system calls used to read and write the data file
