@@ -20,7 +20,15 @@ std::uint32_t Arena::allocate(std::size_t bytes)
     const std::uint64_t start = std::uint64_t{slots_.size()} << kSlotShift;
     if (start + slotCount * kSlotSize > (std::uint64_t{1} << 32))
         throw DataSetError("The directory's text exceeds the 4 GiB the data set can hold");
-    const std::size_t blockBytes = slotCount * kSlotSize;
+    // Beside a file's records the arena holds only what is typed in: it
+    // starts small and grows to whole slots.
+    std::size_t blockBytes = slotCount * kSlotSize;
+    if (slotCount == 1 && blocks_.size() < 6 && (blocks_.empty() || blocks_.back().bytes < kSlotSize)) {
+        blockBytes = std::size_t{64} << 10 << (2 * blocks_.size());
+        while (blockBytes < bytes)
+            blockBytes *= 2;
+        blockBytes = std::min<std::size_t>(blockBytes, kSlotSize);
+    }
     blocks_.reserve(blocks_.size() + 1);
     slots_.reserve(slots_.size() + slotCount);
     char *block = static_cast<char *>(largememory::allocate(blockBytes));
@@ -28,7 +36,7 @@ std::uint32_t Arena::allocate(std::size_t bytes)
     for (std::uint64_t i = 0; i < slotCount; ++i)
         slots_.push_back(block + i * kSlotSize);
     next_ = start + bytes;
-    end_ = start + slotCount * kSlotSize;
+    end_ = start + blockBytes;
     return static_cast<std::uint32_t>(start);
 }
 

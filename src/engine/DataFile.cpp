@@ -5,10 +5,12 @@
 #include "engine/DataSetError.h"
 #include "engine/FileOps.h"
 #include "engine/InputFile.h"
+#include "engine/RecordTable.h"
 #include "engine/Text.h"
 #include "engine/XmlDataFile.h"
 
 #include <cerrno>
+#include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -80,16 +82,12 @@ std::optional<DataPacket> DataFile::load(const std::string &fileName, FileOps &o
     return packet;
 }
 
-void DataFile::save(const std::string &fileName, const DataPacket &packet, FileOps &ops,
-                    const std::vector<const Positions *> &sorted, const std::function<void()> &detach)
+namespace {
+
+// Writes what `render` puts out, as DataFile::save() tells.
+void writeFile(const std::string &fileName, FileOps &ops, const std::function<void()> &detach,
+               const std::function<void(OutputStream &)> &render)
 {
-    const bool xml = savesAsXml(fileName);
-    const auto render = [&](OutputStream &out) {
-        if (xml)
-            XmlDataFile::write(packet, out);
-        else
-            BinaryDataFile::write(packet, out, sorted);
-    };
     AtomicFileWriter out(fileName, ops);
     if (out.inPlace()) {
         // The new size first, so that no old byte is overwritten when the disk has no room.
@@ -101,6 +99,31 @@ void DataFile::save(const std::string &fileName, const DataPacket &packet, FileO
     }
     render(out);
     out.commit();
+}
+
+} // namespace
+
+void DataFile::save(const std::string &fileName, const RecordTable &table, FileOps &ops,
+                    const std::function<void()> &detach)
+{
+    const bool xml = savesAsXml(fileName);
+    writeFile(fileName, ops, detach, [&](OutputStream &out) {
+        if (xml)
+            XmlDataFile::write(table, out);
+        else
+            BinaryDataFile::write(table, out);
+    });
+}
+
+void DataFile::save(const std::string &fileName, const DataPacket &packet, FileOps &ops,
+                    const std::vector<const Positions *> &sorted, const std::function<void()> &detach)
+{
+    if (!sorted.empty() && !savesAsXml(fileName)) {
+        writeFile(fileName, ops, detach,
+                  [&](OutputStream &out) { BinaryDataFile::writeFirstVersion(packet, out, sorted); });
+        return;
+    }
+    save(fileName, RecordTable(packet.copy()), ops, detach);
 }
 
 bool DataFile::savesAsXml(const std::string &fileName)

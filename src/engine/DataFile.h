@@ -13,6 +13,7 @@
 namespace engine {
 
 class FileOps;
+class RecordTable;
 
 class DataFile {
 public:
@@ -22,14 +23,18 @@ public:
     // message of what is wrong and where when its content cannot be read.
     static std::optional<DataPacket> load(const std::string &fileName, FileOps &ops);
 
-    // Writes the whole packet, replacing the file only once the new one is
-    // complete. Throws DataSetError "Cannot create file %s" when the file
-    // cannot be created, and "Cannot write file %s: ..." when writing fails.
-    // `sorted`: each field's positions in value order, when known (the
-    // binary form stores them). When no file can be created beside it, a
-    // writable file is rewritten in place; `detach` is called first, so that
-    // whatever still reads the file's old bytes (the packet, when read from
-    // a mapping of this very file) stops depending on them.
+    // Writes every record of the table in the data set's order, replacing
+    // the file only once the new one is complete. Throws DataSetError
+    // "Cannot create file %s" when the file cannot be created, and "Cannot
+    // write file %s: ..." when writing fails. When no file can be created
+    // beside it, a writable file is rewritten in place; `detach` is called
+    // first, so that whatever still reads the file's old bytes (the table,
+    // when read from a mapping of this very file) stops depending on them.
+    static void save(const std::string &fileName, const RecordTable &table, FileOps &ops,
+                     const std::function<void()> &detach = {});
+    // The same for a packet's records. With `sorted` (each field's positions
+    // in value order) a binary file is written in the first version of the
+    // binary form with these indexes, as older programs wrote it.
     static void save(const std::string &fileName, const DataPacket &packet, FileOps &ops,
                      const std::vector<const Positions *> &sorted = {},
                      const std::function<void()> &detach = {});

@@ -35,10 +35,11 @@ std::vector<FieldCondition> DataSet::Impl::compile(const std::string &expression
 
 void DataSet::Impl::showFiltered(const std::vector<FieldCondition> &conditions)
 {
+    notify(Kind::Changing);
     if (conditions.empty())
-        view.showAll(table.size());
+        view.showAll(table.order());
     else
-        view.show(table.select(conditions), table.size());
+        view.show(table.select(conditions), table.order(), table.store().size());
     viewStale = false;
     notify(Kind::Reset);
     moveToFirst();
@@ -127,7 +128,7 @@ void DataSet::open()
     if (!packet)
         d->fail("Missing data provider or data packet");
     d->table = RecordTable(std::move(*packet));
-    d->view.showAll(d->table.size());
+    d->view.showAll(d->table.order());
     d->active = true;
     d->changed = false;
     d->state = DataSetState::Browse;
@@ -149,11 +150,11 @@ void DataSet::close()
 {
     if (!d->active)
         return;
+    d->notify(Kind::Changing);
     if (d->state != DataSetState::Browse)
         cancel();
     if (d->changed && !d->fileName.empty())
-        DataFile::save(d->fileName, d->table.packet(), d->ops(), d->table.sortedPositions(),
-                       [this] { d->table.detachFromFile(); });
+        DataFile::save(d->fileName, d->table, d->ops(), [this] { d->table.detachFromFile(); });
     d->release();
     d->notify(Kind::StateChanged);
     d->notify(Kind::Reset);
@@ -276,7 +277,7 @@ std::string_view DataSet::text(int row, int field) const noexcept
         return {};
     if (d->state != DataSetState::Browse && row == d->current)
         return d->buffer[static_cast<std::size_t>(field)];
-    return d->table.value(d->view.position(d->viewRow(row)), field);
+    return d->table.value(d->view.id(d->viewRow(row)), field);
 }
 
 std::string_view DataSet::currentText(int field) const noexcept
@@ -377,9 +378,9 @@ bool DataSet::locate(std::string_view fieldName, std::string_view prefix)
 
 // ---- observers -------------------------------------------------------------
 
-int DataSet::subscribe(Observer observer)
+int DataSet::subscribe(Observer observer, bool beforeChanges)
 {
-    return d->observers.add(std::move(observer));
+    return d->observers.add(std::move(observer), beforeChanges);
 }
 
 void DataSet::unsubscribe(int id)

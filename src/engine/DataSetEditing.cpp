@@ -12,6 +12,7 @@ using Kind = DataSetEvent::Kind;
 
 void DataSet::Impl::startNew(int row)
 {
+    notify(Kind::Changing);
     pendingRow = row;
     buffer.assign(static_cast<std::size_t>(fieldCount()), std::string());
     state = DataSetState::Insert;
@@ -36,9 +37,9 @@ bool DataSet::modified() const noexcept
         return false;
     }
     if (d->state == DataSetState::Edit) {
-        const std::uint32_t pos = d->view.position(d->viewRow(d->current));
+        const std::uint32_t id = d->view.id(d->viewRow(d->current));
         for (int f = 0; f < d->fieldCount(); ++f) {
-            if (d->buffer[static_cast<std::size_t>(f)] != d->table.value(pos, f))
+            if (d->buffer[static_cast<std::size_t>(f)] != d->table.value(id, f))
                 return true;
         }
     }
@@ -54,10 +55,10 @@ void DataSet::edit()
         append();
         return;
     }
-    const std::uint32_t pos = d->view.position(d->viewRow(d->current));
+    const std::uint32_t id = d->view.id(d->viewRow(d->current));
     d->buffer.clear();
     for (int f = 0; f < d->fieldCount(); ++f)
-        d->buffer.emplace_back(d->table.value(pos, f));
+        d->buffer.emplace_back(d->table.value(id, f));
     d->state = DataSetState::Edit;
     d->notify(Kind::StateChanged);
 }
@@ -87,6 +88,7 @@ void DataSet::setFieldText(int field, std::string_view text)
         edit();
     if (def.isText() && def.width > 0)
         text = text::leftCharacters(text, static_cast<std::size_t>(def.width));
+    d->notify(Kind::Changing);
     d->buffer[static_cast<std::size_t>(field)] = text;
     d->notify(Kind::RowChanged, d->current);
 }
@@ -118,13 +120,16 @@ void DataSet::postTaken()
         if (def.required && d->buffer[static_cast<std::size_t>(f)].empty())
             throw DataSetError("Field '" + def.name + "' must have a value");
     }
+    d->notify(Kind::Changing);
     if (d->state == DataSetState::Edit) {
-        d->table.replace(d->view.position(d->viewRow(d->current)), d->buffer);
+        const std::size_t row = d->viewRow(d->current);
+        const std::uint32_t id = d->table.replace(d->table.positionOf(d->view.id(row)), d->buffer);
+        d->view.recordReplaced(row, id);
     } else {
         const auto row = static_cast<std::size_t>(d->pendingRow);
-        const std::size_t pos = row < d->view.size() ? d->view.position(row) : d->table.size();
-        d->table.insert(pos, d->buffer);
-        d->view.recordInserted(row, static_cast<std::uint32_t>(pos));
+        const std::size_t pos = row < d->view.size() ? d->table.positionOf(d->view.id(row)) : d->table.size();
+        const std::uint32_t id = d->table.insert(pos, d->buffer);
+        d->view.recordInserted(row, id);
         d->pendingRow = -1;
     }
     d->changed = true;
@@ -138,6 +143,8 @@ void DataSet::postTaken()
 
 void DataSet::cancel()
 {
+    if (d->state == DataSetState::Edit || d->state == DataSetState::Insert)
+        d->notify(Kind::Changing);
     if (d->state == DataSetState::Edit) {
         d->state = DataSetState::Browse;
         d->buffer.clear();
@@ -177,11 +184,12 @@ void DataSet::remove()
     }
     if (d->view.empty() || d->current < 0)
         return;
+    d->notify(Kind::Changing);
     const bool wasEditing = d->state == DataSetState::Edit;
     d->state = DataSetState::Browse;
     d->buffer.clear();
     const auto row = static_cast<std::size_t>(d->current);
-    d->table.remove(d->view.position(row));
+    d->table.remove(d->table.positionOf(d->view.id(row)));
     d->view.recordRemoved(row);
     d->changed = true;
     const int rows = static_cast<int>(d->view.size());

@@ -21,6 +21,7 @@ public:
     const std::string &fileName() const noexcept { return fileName_; }
     std::uint64_t size() const noexcept { return size_; }
     std::uint64_t offset() const noexcept { return offset_; }
+    int fd() const noexcept { return fd_; }
 
     // Reads up to `size` bytes; returns how many (0 at the end). Throws
     // DataSetError when reading fails.

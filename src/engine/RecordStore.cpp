@@ -1,5 +1,6 @@
 #include "engine/RecordStore.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace engine {
@@ -40,11 +41,37 @@ const char *getLength(const char *p, std::size_t &n) noexcept
     }
 }
 
+// Reads a length at p, not past end; false when it does not end before end.
+bool getLength(const char *&p, const char *end, std::size_t &n) noexcept
+{
+    n = 0;
+    for (unsigned shift = 0; p < end && shift < 35; shift += 7) {
+        const auto b = static_cast<unsigned char>(*p++);
+        n |= static_cast<std::size_t>(b & 0x7F) << shift;
+        if (b < 0x80)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
-std::string_view RecordStore::value(std::size_t record, int field) const noexcept
+std::string_view RecordStore::value(std::size_t id, int field) const noexcept
 {
-    const char *p = arena_.at(refs_[record]);
+    if (id < adopted_) {
+        const char *p = begin(id);
+        const char *e = end(id);
+        std::size_t n = 0;
+        for (int f = 0; f < field; ++f) {
+            if (!getLength(p, e, n) || n > static_cast<std::size_t>(e - p))
+                return {};
+            p += n;
+        }
+        if (!getLength(p, e, n))
+            return {};
+        return {p, std::min(n, static_cast<std::size_t>(e - p))};
+    }
+    const char *p = arena_.at(refs_[id - adopted_]);
     std::size_t n;
     for (int f = 0; f < field; ++f) {
         p = getLength(p, n);
@@ -54,9 +81,14 @@ std::string_view RecordStore::value(std::size_t record, int field) const noexcep
     return {p, n};
 }
 
-void RecordStore::values(std::size_t record, std::span<std::string_view> out) const noexcept
+void RecordStore::values(std::size_t id, std::span<std::string_view> out) const noexcept
 {
-    const char *p = arena_.at(refs_[record]);
+    if (id < adopted_) {
+        for (std::size_t f = 0; f < out.size(); ++f)
+            out[f] = value(id, static_cast<int>(f));
+        return;
+    }
+    const char *p = arena_.at(refs_[id - adopted_]);
     std::size_t n;
     for (auto &v : out) {
         p = getLength(p, n);
@@ -65,9 +97,16 @@ void RecordStore::values(std::size_t record, std::span<std::string_view> out) co
     }
 }
 
-std::string_view RecordStore::encoded(std::size_t record) const noexcept
+std::size_t RecordStore::encodedSize(std::size_t id) const noexcept
 {
-    const char *start = arena_.at(refs_[record]);
+    return id < adopted_ ? static_cast<std::size_t>(end(id) - begin(id)) : encoded(id).size();
+}
+
+std::string_view RecordStore::encoded(std::size_t id) const noexcept
+{
+    if (id < adopted_)
+        return {begin(id), static_cast<std::size_t>(end(id) - begin(id))};
+    const char *start = arena_.at(refs_[id - adopted_]);
     const char *p = start;
     std::size_t n;
     for (int f = 0; f < fieldCount_; ++f) {
@@ -75,6 +114,13 @@ std::string_view RecordStore::encoded(std::size_t record) const noexcept
         p += n;
     }
     return {start, static_cast<std::size_t>(p - start)};
+}
+
+std::string_view RecordStore::encodedRun(std::size_t first, std::size_t count) const noexcept
+{
+    if (count == 0 || first + count > adopted_)
+        return {};
+    return {begin(first), static_cast<std::size_t>(end(first + count - 1) - begin(first))};
 }
 
 template <typename Values>
@@ -97,37 +143,35 @@ std::uint32_t RecordStore::put(const Values &values)
     return ref;
 }
 
-void RecordStore::append(std::span<const std::string_view> values)
+std::uint32_t RecordStore::append(std::span<const std::string_view> values)
 {
     refs_.push_back(put(values));
+    return ownId(refs_.size() - 1);
 }
 
-void RecordStore::append(std::span<const std::string> values)
+std::uint32_t RecordStore::append(std::span<const std::string> values)
 {
     refs_.push_back(put(values));
+    return ownId(refs_.size() - 1);
 }
 
-void RecordStore::appendEncoded(std::string_view bytes)
+std::uint32_t RecordStore::appendEncoded(std::string_view bytes)
 {
     const std::uint32_t ref = arena_.allocate(bytes.size());
     std::memcpy(arena_.at(ref), bytes.data(), bytes.size());
     refs_.push_back(ref);
+    return ownId(refs_.size() - 1);
 }
 
-void RecordStore::insert(std::size_t pos, std::span<const std::string> values)
+void RecordStore::adopt(std::shared_ptr<const void> owner, const char *area, std::size_t length,
+                        std::span<const std::uint32_t> refs)
 {
-    const std::uint32_t ref = put(values);
-    refs_.insert(refs_.begin() + static_cast<std::ptrdiff_t>(pos), ref);
-}
-
-void RecordStore::replace(std::size_t pos, std::span<const std::string> values)
-{
-    refs_[pos] = put(values);
-}
-
-void RecordStore::remove(std::size_t pos)
-{
-    refs_.erase(refs_.begin() + static_cast<std::ptrdiff_t>(pos));
+    clear();
+    image_ = std::move(owner);
+    baseRefs_ = refs;
+    area_ = area;
+    areaLength_ = length;
+    adopted_ = refs.size();
 }
 
 void RecordStore::clear() noexcept
@@ -135,11 +179,25 @@ void RecordStore::clear() noexcept
     refs_.clear();
     refs_.shrink_to_fit();
     arena_.clear();
+    baseRefs_ = {};
+    image_.reset();
+    area_ = nullptr;
+    areaLength_ = 0;
+    adopted_ = 0;
+}
+
+RecordStore RecordStore::clone() const
+{
+    RecordStore copy(fieldCount_);
+    copy.reserve(size() + 1024);
+    for (std::size_t id = 0; id < size(); ++id)
+        copy.appendEncoded(encoded(id));
+    return copy;
 }
 
 std::size_t RecordStore::memoryBytes() const noexcept
 {
-    return arena_.capacityBytes() + refs_.capacity() * sizeof(std::uint32_t);
+    return arena_.capacityBytes() + areaLength_ + (adopted_ + refs_.capacity()) * sizeof(std::uint32_t);
 }
 
 std::size_t RecordStore::encodedLength(std::string_view bytes, int fieldCount) noexcept

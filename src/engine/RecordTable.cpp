@@ -1,176 +1,366 @@
 #include "engine/RecordTable.h"
 
-#include "engine/Bitmap.h"
 #include "engine/RecordView.h"
 #include "engine/ValueSorter.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace engine {
 
-RecordTable::RecordTable(DataPacket packet) : packet_(std::move(packet))
+namespace {
+
+// Sets pass[j] to whether the rank of record first + j lies in [low, low + span), for j < 64.
+template <typename T>
+void rankTest(const T *ranks, std::uint32_t low, std::uint32_t span, unsigned char *pass) noexcept
 {
-    const int fields = packet_.records.fieldCount();
+    for (int j = 0; j < 64; ++j)
+        pass[j] = static_cast<std::uint32_t>(ranks[j]) - low < span;
+}
+
+template <typename T>
+void rankAnd(const T *ranks, std::uint32_t low, std::uint32_t span, unsigned char *pass) noexcept
+{
+    for (int j = 0; j < 64; ++j)
+        pass[j] &= static_cast<std::uint32_t>(ranks[j]) - low < span;
+}
+
+bool anySet(const unsigned char *pass) noexcept
+{
+    std::uint64_t any = 0;
+    for (int w = 0; w < 8; ++w) {
+        std::uint64_t v;
+        std::memcpy(&v, pass + 8 * w, 8);
+        any |= v;
+    }
+    return any != 0;
+}
+
+// The 64 flags (0 or 1) as the bits of one word, flag j in bit j.
+std::uint64_t packed(const unsigned char *pass) noexcept
+{
+    std::uint64_t bits = 0;
+    for (int w = 0; w < 8; ++w) {
+        std::uint64_t v;
+        std::memcpy(&v, pass + 8 * w, 8);
+        if constexpr (std::endian::native == std::endian::big)
+            v = __builtin_bswap64(v);
+        // Gathers the low bit of each byte into the top byte, byte k to bit k.
+        bits |= ((v * 0x0102040810204080ULL) >> 56) << (8 * w);
+    }
+    return bits;
+}
+
+void test(const RankColumn &c, std::size_t first, std::uint32_t low, std::uint32_t span, unsigned char *pass,
+          bool andWith) noexcept
+{
+    switch (c.width) {
+    case 1: {
+        const auto *r = static_cast<const std::uint8_t *>(c.data) + first;
+        andWith ? rankAnd(r, low, span, pass) : rankTest(r, low, span, pass);
+        break;
+    }
+    case 2: {
+        const auto *r = static_cast<const std::uint16_t *>(c.data) + first;
+        andWith ? rankAnd(r, low, span, pass) : rankTest(r, low, span, pass);
+        break;
+    }
+    default: {
+        const auto *r = static_cast<const std::uint32_t *>(c.data) + first;
+        andWith ? rankAnd(r, low, span, pass) : rankTest(r, low, span, pass);
+        break;
+    }
+    }
+}
+
+bool matches(std::string_view value, const FieldCondition &c) noexcept
+{
+    return c.prefix ? value.starts_with(c.text) : value == c.text;
+}
+
+} // namespace
+
+RecordTable::RecordTable(DataPacket packet)
+    : fields_(std::move(packet.fields)), params_(std::move(packet.params)), store_(std::move(packet.records)),
+      mapping_(std::move(packet.mapping))
+{
+    const int fields = store_.fieldCount();
+    baseCount_ = store_.size();
+    order_.reset(baseCount_);
+    // Memory for the deleted records' bits now, so that the first change
+    // does not wait for it.
+    dead_.reserve(baseCount_ + baseCount_ / 8 + 1024);
+    dead_.reset(baseCount_);
     indexes_.reserve(static_cast<std::size_t>(fields));
-    std::vector<Positions> sorted = std::move(packet_.sorted);
-    packet_.sorted.clear();
-    if (!plausible(sorted))
-        sorted = ValueSorter().sortAll(packet_.records);
-    for (int f = 0; f < fields; ++f)
-        indexes_.emplace_back(f, std::move(sorted[static_cast<std::size_t>(f)]));
-}
-
-void RecordTable::insert(std::size_t pos, std::span<const std::string> values)
-{
-    packet_.records.insert(pos, values);
-    for (auto &index : indexes_)
-        index.inserted(packet_.records, static_cast<std::uint32_t>(pos));
-}
-
-void RecordTable::replace(std::size_t pos, std::span<const std::string> values)
-{
-    const auto p = static_cast<std::uint32_t>(pos);
-    std::vector<int> changedFields;
-    for (auto &index : indexes_) {
-        const int f = index.field();
-        const std::string_view now = f < static_cast<int>(values.size()) ? std::string_view(values[f]) : std::string_view();
-        if (value(pos, f) != now) {
-            index.changing(packet_.records, p);
-            changedFields.push_back(f);
+    if (packet.stored.size() == static_cast<std::size_t>(fields) && plausible(packet.stored)) {
+        for (int f = 0; f < fields; ++f) {
+            const auto &s = packet.stored[static_cast<std::size_t>(f)];
+            indexes_.emplace_back(f, s.sorted, s.ranks);
         }
+        // Checked and ready: the pages come back from the file cache when read.
+        if (mapping_)
+            mapping_->dropPages();
+        return;
     }
-    packet_.records.replace(pos, values);
-    for (const int f : changedFields)
-        indexes_[static_cast<std::size_t>(f)].changed(packet_.records, p);
+    // Indexes of a file of the first version lack the ranks; sorting anew
+    // gives both at about the cost of ranking what the file holds.
+    for (auto &r : ValueSorter().sortAllRanked(store_))
+        indexes_.emplace_back(static_cast<int>(indexes_.size()), std::move(r.sorted), std::move(r.ranks), r.width);
 }
 
-void RecordTable::remove(std::size_t pos)
+bool RecordTable::plausible(const std::vector<DataPacket::StoredIndex> &indexes) const
 {
-    for (auto &index : indexes_)
-        index.removing(packet_.records, static_cast<std::uint32_t>(pos));
-    packet_.records.remove(pos);
-}
-
-Positions RecordTable::select(std::span<const FieldCondition> conditions) const
-{
-    const std::size_t n = size();
-    Positions result;
-    if (conditions.empty()) {
-        result.resize(n);
-        for (std::size_t i = 0; i < n; ++i)
-            result[i] = static_cast<std::uint32_t>(i);
-        return result;
-    }
-
-    // Each condition names a range of its field's index; the narrowest go first.
-    struct Part {
-        const FieldCondition *condition;
-        const FieldIndex *index;
-        FieldIndex::Range range;
-        std::size_t size() const { return range.second - range.first; }
-    };
-    std::vector<Part> parts;
-    for (const FieldCondition &c : conditions) {
-        const FieldIndex &index = indexes_[static_cast<std::size_t>(c.field)];
-        const auto range = c.prefix ? index.prefixRange(packet_.records, c.text) : index.equalRange(packet_.records, c.text);
-        parts.push_back({&c, &index, range});
-        if (parts.back().size() == 0)
-            return result;
-    }
-    std::sort(parts.begin(), parts.end(), [](const Part &a, const Part &b) { return a.size() < b.size(); });
-
-    auto mark = [&](const Part &part, Bitmap &bits) {
-        bits.reset(n);
-        const std::uint32_t *p = part.index->data();
-        for (std::size_t i = part.range.first; i < part.range.second; ++i)
-            bits.set(p[i]);
-    };
-    auto passesRest = [&](std::uint32_t pos, std::size_t from) {
-        for (std::size_t k = from; k < parts.size(); ++k) {
-            const FieldCondition &c = *parts[k].condition;
-            const std::string_view v = value(pos, c.field);
-            if (c.prefix ? !v.starts_with(c.text) : v != c.text)
-                return false;
-        }
-        return true;
-    };
-
-    Bitmap passing;
-    mark(parts[0], passing);
-    std::size_t candidates = parts[0].size();
-    std::size_t k = 1;
-    // Intersect whole ranges while that is cheaper than testing each candidate.
-    Bitmap other;
-    while (k < parts.size() && parts[k].size() < candidates * 8) {
-        mark(parts[k], other);
-        passing.intersect(other);
-        candidates = passing.count();
-        ++k;
-    }
-    result.reserve(candidates);
-    passing.forEach([&](std::size_t pos) {
-        if (passesRest(static_cast<std::uint32_t>(pos), k))
-            result.push_back(static_cast<std::uint32_t>(pos));
-    });
-    return result;
-}
-
-long long RecordTable::findFirst(const RecordView &view, int field, std::string_view prefix) const
-{
-    const FieldIndex &index = indexes_[static_cast<std::size_t>(field)];
-    const auto [first, last] = index.prefixRange(packet_.records, prefix);
-    if (first == last)
-        return -1;
-    if (last - first > view.size()) {
-        // Fewer rows than matches: walk the rows in order.
-        for (std::size_t row = 0; row < view.size(); ++row) {
-            if (value(view.position(row), field).starts_with(prefix))
-                return static_cast<long long>(row);
-        }
-        return -1;
-    }
-    std::uint32_t best = UINT32_MAX;
-    const std::uint32_t *p = index.data();
-    for (std::size_t i = first; i < last; ++i) {
-        if (p[i] < best && view.contains(p[i]))
-            best = p[i];
-    }
-    return best == UINT32_MAX ? -1 : view.rowOf(best);
-}
-
-bool RecordTable::plausible(const std::vector<Positions> &sorted) const
-{
-    if (sorted.size() != static_cast<std::size_t>(packet_.records.fieldCount()))
+    if (indexes.size() != static_cast<std::size_t>(store_.fieldCount()))
         return false;
-    const std::size_t n = size();
-    for (std::size_t f = 0; f < sorted.size(); ++f) {
-        const Positions &p = sorted[f];
-        if (p.size() != n)
+    const std::size_t n = baseCount_;
+    for (std::size_t f = 0; f < indexes.size(); ++f) {
+        const auto &s = indexes[f];
+        if (s.sorted.size() != n)
             return false;
-        const std::size_t samples = std::min<std::size_t>(n > 0 ? n - 1 : 0, 1024);
+        // A few samples: every read of a page not yet in memory costs.
+        const std::size_t samples = std::min<std::size_t>(n > 0 ? n - 1 : 0, 64);
         for (std::size_t k = 0; k < samples; ++k) {
             const std::size_t i = k * (n - 1) / samples;
-            const int c = value(p[i], static_cast<int>(f)).compare(value(p[i + 1], static_cast<int>(f)));
-            if (c > 0 || (c == 0 && p[i] > p[i + 1]))
+            const std::uint32_t a = s.sorted[i];
+            const std::uint32_t b = s.sorted[i + 1];
+            const int c = store_.value(a, static_cast<int>(f)).compare(store_.value(b, static_cast<int>(f)));
+            if (c > 0)
+                return false;
+            if (s.ranks.data && ((c == 0) != (s.ranks[a] == s.ranks[b]) || s.ranks[a] > s.ranks[b]))
                 return false;
         }
     }
     return true;
 }
 
-std::vector<const Positions *> RecordTable::sortedPositions() const
+void RecordTable::retire(std::uint32_t id)
 {
-    std::vector<const Positions *> result;
-    for (const FieldIndex &index : indexes_)
-        result.push_back(&index.positions());
+    if (id >= baseCount_) {
+        for (auto &index : indexes_)
+            index.removeAdded(store_, id);
+    }
+    if (id >= dead_.size())
+        dead_.resize(std::max<std::size_t>(store_.size(), id + 1));
+    dead_.set(id);
+    ++retired_;
+}
+
+std::uint32_t RecordTable::insert(std::size_t position, std::span<const std::string> values)
+{
+    const std::uint32_t id = store_.append(values);
+    order_.insert(position, id);
+    for (auto &index : indexes_)
+        index.add(store_, id);
+    return id;
+}
+
+std::uint32_t RecordTable::replace(std::size_t position, std::span<const std::string> values)
+{
+    const std::uint32_t old = order_.idAt(position);
+    const std::uint32_t id = store_.append(values);
+    order_.replace(position, id);
+    retire(old);
+    for (auto &index : indexes_)
+        index.add(store_, id);
+    return id;
+}
+
+void RecordTable::remove(std::size_t position)
+{
+    const std::uint32_t id = order_.idAt(position);
+    order_.remove(position);
+    retire(id);
+}
+
+Positions RecordTable::select(std::span<const FieldCondition> conditions) const
+{
+    Positions result;
+    if (conditions.empty()) {
+        result.reserve(size());
+        for (const auto &piece : order_.pieces()) {
+            for (std::uint32_t k = 0; k < piece.count; ++k)
+                result.push_back(piece.first + k);
+        }
+        return result;
+    }
+
+    // Each condition names a range of its field's sorted ids, a range of
+    // ranks, and a range of the added records; the narrowest go first.
+    struct Part {
+        const FieldCondition *condition;
+        const FieldIndex *index;
+        FieldIndex::Range base;
+        FieldIndex::Range added;
+        std::uint32_t low;
+        std::uint32_t span;
+        std::size_t size() const { return base.second - base.first + added.second - added.first; }
+    };
+    std::vector<Part> parts;
+    for (const FieldCondition &c : conditions) {
+        const FieldIndex &index = indexes_[static_cast<std::size_t>(c.field)];
+        Part p{&c, &index, index.baseRange(store_, c.text, c.prefix), index.addedRange(store_, c.text, c.prefix), 0, 0};
+        const auto [low, high] = index.rankRange(p.base);
+        p.low = low;
+        p.span = high - low;
+        if (p.size() == 0)
+            return result;
+        parts.push_back(p);
+    }
+    std::sort(parts.begin(), parts.end(), [](const Part &a, const Part &b) { return a.size() < b.size(); });
+
+    auto passesByRank = [&](std::uint32_t id) {
+        for (std::size_t k = 1; k < parts.size(); ++k) {
+            if (parts[k].index->ranks()[id] - parts[k].low >= parts[k].span)
+                return false;
+        }
+        return true;
+    };
+    auto passesByValue = [&](std::uint32_t id) {
+        for (const Part &p : parts) {
+            if (!matches(store_.value(id, p.condition->field), *p.condition))
+                return false;
+        }
+        return true;
+    };
+    const bool anyDead = retired_ > 0;
+    auto dead = [&](std::uint32_t id) { return id < dead_.size() && dead_.test(id); };
+
+    // Testing the narrowest range's records costs a random read per record
+    // and further condition: some 20 times a sequential one once the rank
+    // columns outgrow the processor's caches, a few times while they fit.
+    // Reading the rank columns from end to end costs about one per record,
+    // a little more for each further condition. Take the cheaper.
+    const std::size_t candidates = parts[0].base.second - parts[0].base.first;
+    const std::size_t further = parts.size() - 1;
+    std::size_t columnBytes = 0;
+    for (const Part &p : parts)
+        columnBytes += baseCount_ * static_cast<std::size_t>(p.index->ranks().width);
+    const std::size_t randomCost = columnBytes > (std::size_t{16} << 20) ? 20 : 4;
+    const bool scan = further > 0 && candidates * further * randomCost * 4 > baseCount_ * (4 + further);
+    if (!scan) {
+        Bitmap &hits = scratch_;
+        hits.reset(store_.size());
+        std::size_t count = 0;
+        const auto sorted = parts[0].index->sorted();
+        constexpr std::size_t kAhead = 16; // reads under way at once
+        for (std::size_t i = parts[0].base.first; i < parts[0].base.second; ++i) {
+            if (randomCost > 4 && i + kAhead < parts[0].base.second) {
+                const std::uint32_t ahead = sorted[i + kAhead];
+                for (std::size_t k = 1; k < parts.size(); ++k) {
+                    const RankColumn &r = parts[k].index->ranks();
+                    __builtin_prefetch(static_cast<const char *>(r.data) + std::size_t{ahead} * static_cast<std::size_t>(r.width));
+                }
+            }
+            const std::uint32_t id = sorted[i];
+            if (passesByRank(id) && !dead(id)) {
+                hits.set(id);
+                ++count;
+            }
+        }
+        const auto &added = parts[0].index->added();
+        for (std::size_t i = parts[0].added.first; i < parts[0].added.second; ++i) {
+            if (passesByValue(added[i])) {
+                hits.set(added[i]);
+                ++count;
+            }
+        }
+        result.reserve(count + 256); // room for records inserted into the view
+        for (const auto &piece : order_.pieces())
+            hits.forEachIn(piece.first, std::size_t{piece.first} + piece.count,
+                           [&](std::size_t id) { result.push_back(static_cast<std::uint32_t>(id)); });
+        return result;
+    }
+
+    result.reserve(parts[0].size() + 256); // no more than pass the narrowest condition
+    alignas(64) unsigned char pass[64];
+    for (const auto &piece : order_.pieces()) {
+        const std::size_t first = piece.first;
+        const std::size_t end = first + piece.count;
+        std::size_t id = first;
+        // The records read with the file, 64 at a time by their ranks.
+        const std::size_t baseEnd = std::min(end, baseCount_);
+        for (; id + 64 <= baseEnd; id += 64) {
+            test(parts[0].index->ranks(), id, parts[0].low, parts[0].span, pass, false);
+            bool any = anySet(pass);
+            for (std::size_t k = 1; any && k < parts.size(); ++k) {
+                test(parts[k].index->ranks(), id, parts[k].low, parts[k].span, pass, true);
+                any = anySet(pass);
+            }
+            if (!any)
+                continue;
+            for (std::uint64_t bits = packed(pass); bits; bits &= bits - 1) {
+                const auto r = static_cast<std::uint32_t>(id + static_cast<std::size_t>(std::countr_zero(bits)));
+                if (!anyDead || !dead(r))
+                    result.push_back(r);
+            }
+        }
+        for (; id < baseEnd; ++id) {
+            const auto r = static_cast<std::uint32_t>(id);
+            if (parts[0].index->ranks()[r] - parts[0].low < parts[0].span && passesByRank(r) && !dead(r))
+                result.push_back(r);
+        }
+        // Records added since.
+        for (; id < end; ++id) {
+            if (passesByValue(static_cast<std::uint32_t>(id)))
+                result.push_back(static_cast<std::uint32_t>(id));
+        }
+    }
     return result;
+}
+
+long long RecordTable::findFirst(const RecordView &view, int field, std::string_view prefix) const
+{
+    const FieldIndex &index = indexes_[static_cast<std::size_t>(field)];
+    const auto base = index.baseRange(store_, prefix, true);
+    const auto added = index.addedRange(store_, prefix, true);
+    const std::size_t matches = base.second - base.first + added.second - added.first;
+    if (matches == 0)
+        return -1;
+    const auto [low, high] = index.rankRange(base);
+    const std::uint32_t span = high - low;
+    auto passes = [&](std::uint32_t id) {
+        return id < baseCount_ ? index.ranks()[id] - low < span : store_.value(id, field).starts_with(prefix);
+    };
+    // Walk the rows while that is likely to be quicker than going through
+    // every match; then go through the matches for the first shown one.
+    const std::size_t walk = std::min(view.size(), 4 * matches + 64);
+    for (std::size_t row = 0; row < walk; ++row) {
+        if (passes(view.id(row)))
+            return static_cast<long long>(row);
+    }
+    if (walk == view.size())
+        return -1;
+    std::size_t best = SIZE_MAX;
+    std::uint32_t bestId = 0;
+    auto consider = [&](std::uint32_t id) {
+        if (inUse(id) && view.contains(id)) {
+            const std::size_t position = order_.positionOf(id);
+            if (position < best) {
+                best = position;
+                bestId = id;
+            }
+        }
+    };
+    const auto sorted = index.sorted();
+    for (std::size_t i = base.first; i < base.second; ++i)
+        consider(sorted[i]);
+    for (std::size_t i = added.first; i < added.second; ++i)
+        consider(index.added()[i]);
+    return best == SIZE_MAX ? -1 : view.rowOf(bestId);
+}
+
+void RecordTable::detachFromFile() noexcept
+{
+    if (mapping_)
+        mapping_->detach();
 }
 
 std::size_t RecordTable::memoryBytes() const noexcept
 {
-    std::size_t bytes = packet_.records.memoryBytes();
+    std::size_t bytes = store_.memoryBytes();
     for (const auto &index : indexes_)
-        bytes += index.size() * sizeof(std::uint32_t);
+        bytes += index.memoryBytes();
     return bytes;
 }
 

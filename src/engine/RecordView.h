@@ -1,8 +1,8 @@
 #pragma once
 
-// The records the data set shows: every record of the store, or the
-// positions that passed the filter (ascending, so the data set's order),
-// with a bitmap to tell quickly whether a position is shown.
+// The records the data set shows, by id: every record in the data set's
+// order, or the ids that passed the filter (in the data set's order), with a
+// bitmap to tell quickly whether an id is shown.
 
 #include "engine/Bitmap.h"
 #include "engine/LargeAllocator.h"
@@ -13,35 +13,36 @@
 
 namespace engine {
 
+class RecordOrder;
+
 class RecordView {
 public:
-    void showAll(std::size_t storeSize);
-    // `positions` ascending.
-    void show(Positions positions, std::size_t storeSize);
+    // Every record of `order`, which must outlive the view (or the next show).
+    void showAll(const RecordOrder &order);
+    // `ids` in the data set's order; `idSpace`: the ids in use are below it.
+    void show(Positions ids, const RecordOrder &order, std::size_t idSpace);
     void clear();
 
     bool showsAll() const noexcept { return all_; }
-    std::size_t size() const noexcept { return all_ ? storeSize_ : rows_.size(); }
+    std::size_t size() const noexcept;
     bool empty() const noexcept { return size() == 0; }
-    std::uint32_t position(std::size_t row) const noexcept
-    {
-        return all_ ? static_cast<std::uint32_t>(row) : rows_[row];
-    }
-    bool contains(std::uint32_t position) const noexcept
-    {
-        return all_ ? position < storeSize_ : members_.test(position);
-    }
-    // The row that shows `position`, or -1.
-    long long rowOf(std::uint32_t position) const noexcept;
+    // The id of the record shown at `row`.
+    std::uint32_t id(std::size_t row) const noexcept;
+    // Whether the record `id` (one in the order) is shown.
+    bool contains(std::uint32_t id) const noexcept { return all_ || (id < members_.size() && members_.test(id)); }
+    // The row that shows `id`, or -1.
+    long long rowOf(std::uint32_t id) const noexcept;
 
-    // A record was inserted into the store at `position` and is shown at `row`.
-    void recordInserted(std::size_t row, std::uint32_t position);
-    // The record shown at `row` was removed from the store.
+    // The record `id`, new in the order, is shown at `row`.
+    void recordInserted(std::size_t row, std::uint32_t id);
+    // The record shown at `row` left the order.
     void recordRemoved(std::size_t row);
+    // The record shown at `row` was replaced by the record `id`.
+    void recordReplaced(std::size_t row, std::uint32_t id);
 
 private:
+    const RecordOrder *order_ = nullptr;
     bool all_ = true;
-    std::size_t storeSize_ = 0;
     Positions rows_;
     Bitmap members_;
 };

@@ -61,6 +61,19 @@ long ValueDictionary::code(std::string_view value)
     return added.id;
 }
 
+std::vector<std::uint32_t> ValueDictionary::ranks() const
+{
+    std::vector<std::uint32_t> byValue(distinct_.size());
+    for (std::size_t k = 0; k < byValue.size(); ++k)
+        byValue[k] = static_cast<std::uint32_t>(k);
+    std::sort(byValue.begin(), byValue.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return distinct_[a] < distinct_[b]; });
+    std::vector<std::uint32_t> rank(distinct_.size());
+    for (std::size_t r = 0; r < byValue.size(); ++r)
+        rank[byValue[r]] = static_cast<std::uint32_t>(r);
+    return rank;
+}
+
 Positions ValueDictionary::sortedPositions(std::span<const std::uint16_t> codes) const
 {
     std::vector<std::uint32_t> byValue(distinct_.size());

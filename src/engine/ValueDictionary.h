@@ -28,6 +28,8 @@ public:
     // Record positions sorted by value (bytewise), equal values in position
     // order, from the code of every record.
     Positions sortedPositions(std::span<const std::uint16_t> codes) const;
+    // Each code's rank: the number of distinct values smaller than its value.
+    std::vector<std::uint32_t> ranks() const;
 
 private:
     struct Slot {

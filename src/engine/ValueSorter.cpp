@@ -1,6 +1,7 @@
 #include "engine/ValueSorter.h"
 
 #include "engine/RecordStore.h"
+#include "engine/FieldIndex.h"
 #include "engine/ValueDictionary.h"
 
 #include <algorithm>
@@ -69,8 +70,8 @@ void radix(Item *items, Item *other, std::size_t n, std::size_t offset)
 
 class TieBreaker {
 public:
-    TieBreaker(const RecordStore &store, int field, Item *items, Item *other)
-        : store_(store), field_(field), items_(items), other_(other)
+    TieBreaker(const RecordStore &store, int field, Item *items, Item *other, std::uint8_t *differs)
+        : store_(store), field_(field), items_(items), other_(other), differs_(differs)
     {
     }
 
@@ -105,6 +106,10 @@ private:
             else
                 std::stable_sort(first, last, less);
         }
+        if (differs_) {
+            for (Item *it = first + 1; it < last; ++it)
+                differs_[it - items_] = it->key != (it - 1)->key || cappedLength(*it, offset) != cappedLength(*(it - 1), offset);
+        }
         splitTies(first, last, offset);
     }
 
@@ -112,11 +117,25 @@ private:
     int field_;
     Item *items_;
     Item *other_;
+    std::uint8_t *differs_;
 };
+
+// A column of `width` bytes per record holding rankOf(i) for record i.
+template <typename RankOf>
+LargeVector<std::uint8_t> rankColumn(std::size_t n, int width, RankOf rankOf)
+{
+    LargeVector<std::uint8_t> column(n * static_cast<std::size_t>(width));
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t r = rankOf(i);
+        for (int b = 0; b < width; ++b)
+            column[i * static_cast<std::size_t>(width) + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(r >> (8 * b));
+    }
+    return column;
+}
 
 } // namespace
 
-std::vector<Positions> ValueSorter::sortAll(const RecordStore &store)
+std::vector<ValueSorter::Ranked> ValueSorter::sortAllRanked(const RecordStore &store)
 {
     const std::size_t n = store.size();
     const auto fields = static_cast<std::size_t>(store.fieldCount());
@@ -140,17 +159,29 @@ std::vector<Positions> ValueSorter::sortAll(const RecordStore &store)
             }
         }
     }
-    std::vector<Positions> sorted(fields);
+    std::vector<Ranked> sorted(fields);
     for (std::size_t f = 0; f < fields; ++f) {
         if (byDictionary[f]) {
-            sorted[f] = dictionaries[f].sortedPositions(codes[f]);
+            sorted[f].sorted = dictionaries[f].sortedPositions(codes[f]);
+            const std::vector<std::uint32_t> rank = dictionaries[f].ranks();
+            sorted[f].width = RankColumn::widthFor(std::max<std::size_t>(rank.size(), 1));
+            const auto &c = codes[f];
+            sorted[f].ranks = rankColumn(n, sorted[f].width, [&](std::size_t i) { return rank[c[i]]; });
             codes[f] = {};
         }
     }
     for (std::size_t f = 0; f < fields; ++f) {
         if (!byDictionary[f])
-            sorted[f] = byRadix(store, static_cast<int>(f));
+            sorted[f].sorted = byRadix(store, static_cast<int>(f), &sorted[f]);
     }
+    return sorted;
+}
+
+std::vector<Positions> ValueSorter::sortAll(const RecordStore &store)
+{
+    std::vector<Positions> sorted;
+    for (Ranked &r : sortAllRanked(store))
+        sorted.push_back(std::move(r.sorted));
     return sorted;
 }
 
@@ -167,7 +198,7 @@ Positions ValueSorter::sort(const RecordStore &store, int field)
     return dictionary.sortedPositions(codes);
 }
 
-Positions ValueSorter::byRadix(const RecordStore &store, int field)
+Positions ValueSorter::byRadix(const RecordStore &store, int field, Ranked *ranked)
 {
     const std::size_t n = store.size();
     items_.resize(n);
@@ -180,11 +211,30 @@ Positions ValueSorter::byRadix(const RecordStore &store, int field)
         loadKey(it, v, 0);
     }
     radix(items_.data(), other_.data(), n, 0);
-    TieBreaker(store, field, items_.data(), other_.data()).splitTies(items_.data(), items_.data() + n, 0);
+    std::uint8_t *differs = nullptr;
+    if (ranked) {
+        differs_.resize(n);
+        differs = differs_.data();
+        for (std::size_t i = 1; i < n; ++i)
+            differs[i] = items_[i].key != items_[i - 1].key || cappedLength(items_[i], 0) != cappedLength(items_[i - 1], 0);
+    }
+    TieBreaker(store, field, items_.data(), other_.data(), differs).splitTies(items_.data(), items_.data() + n, 0);
     Positions sorted;
     sorted.reserve(n + 1024); // room for records added later
     for (std::size_t i = 0; i < n; ++i)
         sorted.push_back(items_[i].pos);
+    if (ranked) {
+        // Ranks by sorted place, then by record.
+        LargeVector<std::uint32_t> rank(n);
+        std::uint32_t r = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            r += i > 0 && differs[i];
+            rank[items_[i].pos] = r;
+        }
+        ranked->width = RankColumn::widthFor(std::uint64_t{r} + 1);
+        ranked->ranks = rankColumn(n, ranked->width, [&](std::size_t i) { return rank[i]; });
+        differs_ = {};
+    }
     return sorted;
 }
 

@@ -28,6 +28,14 @@ public:
     std::vector<Positions> sortAll(const RecordStore &store);
     Positions sort(const RecordStore &store, int field);
 
+    // A field's sorted positions with each record's rank (see FieldIndex).
+    struct Ranked {
+        Positions sorted;
+        LargeVector<std::uint8_t> ranks;
+        int width = 4;
+    };
+    std::vector<Ranked> sortAllRanked(const RecordStore &store);
+
     struct Item {
         std::uint64_t key;  // eight bytes of the value from the current offset, big-endian, zero-padded
         std::uint32_t pos;  // the record's position
@@ -35,11 +43,12 @@ public:
     };
 
 private:
-    Positions byRadix(const RecordStore &store, int field);
+    Positions byRadix(const RecordStore &store, int field, Ranked *ranked = nullptr);
 
     std::size_t maxDistinct_;
     LargeVector<Item> items_;
     LargeVector<Item> other_;
+    LargeVector<std::uint8_t> differs_; // per sorted place: its value differs from the one before
 };
 
 } // namespace engine

@@ -3,6 +3,7 @@
 #include "engine/DataSetError.h"
 #include "engine/InputFile.h"
 #include "engine/OutputStream.h"
+#include "engine/RecordTable.h"
 #include "engine/XmlPacketReader.h"
 #include "engine/XmlSource.h"
 #include "engine/XmlCoding.h"
@@ -43,12 +44,12 @@ DataPacket XmlDataFile::read(InputFile &file)
     return XmlPacketReader(file, encoding).run();
 }
 
-void XmlDataFile::write(const DataPacket &packet, OutputStream &sink)
+void XmlDataFile::write(const RecordTable &table, OutputStream &sink)
 {
     OutputBuffer out(sink);
     out.append("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>");
-    for (const FieldDef &f : packet.fields) {
+    for (const FieldDef &f : table.fields()) {
         out.append("<FIELD");
         appendAttribute(out, "attrname", f.name);
         appendAttribute(out, "fieldtype", f.type);
@@ -60,22 +61,23 @@ void XmlDataFile::write(const DataPacket &packet, OutputStream &sink)
         out.append("/>");
     }
     out.append("</FIELDS><PARAMS");
-    appendKept(out, packet.params, {});
+    appendKept(out, table.params(), {});
     out.append("/></METADATA><ROWDATA>\n");
-    const RecordStore &records = packet.records;
-    const int fieldCount = static_cast<int>(packet.fields.size());
+    const RecordStore &records = table.store();
+    const auto &fields = table.fields();
+    const int fieldCount = static_cast<int>(fields.size());
     // Plain names and values, the usual case, are written without a second look.
     std::vector<std::string> prefixes; // ` NAME="`
     std::vector<bool> plainName;
-    for (const FieldDef &f : packet.fields) {
+    for (const FieldDef &f : fields) {
         plainName.push_back(xmlcoding::isPlainName(f.name));
         prefixes.push_back(" " + f.name + "=\"");
     }
-    std::vector<std::string_view> values(packet.fields.size());
+    std::vector<std::string_view> values(fields.size());
     std::string escaped;
-    for (std::size_t r = 0; r < records.size(); ++r) {
+    auto row = [&](std::uint32_t id) {
         out.append("<ROW");
-        records.values(r, values);
+        records.values(id, values);
         for (int f = 0; f < fieldCount; ++f) {
             const std::string_view v = values[static_cast<std::size_t>(f)];
             if (v.empty())
@@ -86,13 +88,22 @@ void XmlDataFile::write(const DataPacket &packet, OutputStream &sink)
                 out.append(escaped);
                 out.append('"');
             } else {
-                appendAttribute(out, packet.fields[static_cast<std::size_t>(f)].name, v);
+                appendAttribute(out, fields[static_cast<std::size_t>(f)].name, v);
             }
         }
         out.append("/>\n");
+    };
+    for (const auto &piece : table.order().pieces()) {
+        for (std::uint32_t k = 0; k < piece.count; ++k)
+            row(piece.first + k);
     }
     out.append("</ROWDATA></DATAPACKET>\n");
     out.flush();
+}
+
+void XmlDataFile::write(const DataPacket &packet, OutputStream &out)
+{
+    write(RecordTable(packet.copy()), out);
 }
 
 } // namespace engine

@@ -16,11 +16,15 @@ namespace engine {
 
 class InputFile;
 class OutputStream;
+class RecordTable;
 
 class XmlDataFile {
 public:
     // Throws DataSetError naming what is wrong and where.
     static DataPacket read(InputFile &file);
+    // Every record of the table, in the data set's order.
+    static void write(const RecordTable &table, OutputStream &out);
+    // Every record of the packet, in its order.
     static void write(const DataPacket &packet, OutputStream &out);
 };
 

@@ -1,4 +1,5 @@
 #include "engine/Bitmap.h"
+#include "engine/RecordOrder.h"
 #include "engine/RecordView.h"
 
 #include <gtest/gtest.h>
@@ -41,23 +42,31 @@ TEST(Bitmap, InsertAndEraseShiftTheBitsAfter)
     EXPECT_EQ(bits.count(), count);
 }
 
-TEST(RecordView, KeepsPositionsInStepWithTheStore)
+TEST(RecordView, KeepsItsRowsInStepWithTheOrder)
 {
+    engine::RecordOrder order;
+    order.reset(8);
     engine::RecordView view;
-    view.show({1, 4, 6}, 8);
-    view.recordInserted(1, 4); // a new record before the one at 4, shown in row 1
+    view.show({1, 4, 6}, order, 8);
+    order.insert(4, 8); // a new record before the one at 4, shown in row 1
+    view.recordInserted(1, 8);
     EXPECT_EQ(view.size(), 4u);
-    EXPECT_EQ(view.position(0), 1u);
-    EXPECT_EQ(view.position(1), 4u);
-    EXPECT_EQ(view.position(2), 5u);
-    EXPECT_EQ(view.position(3), 7u);
-    EXPECT_TRUE(view.contains(4));
-    EXPECT_FALSE(view.contains(6));
-    EXPECT_EQ(view.rowOf(7), 3);
+    EXPECT_EQ(view.id(0), 1u);
+    EXPECT_EQ(view.id(1), 8u);
+    EXPECT_EQ(view.id(2), 4u);
+    EXPECT_EQ(view.id(3), 6u);
+    EXPECT_TRUE(view.contains(8));
+    EXPECT_FALSE(view.contains(5));
+    EXPECT_EQ(view.rowOf(6), 3);
+    order.remove(1);
     view.recordRemoved(0);
-    EXPECT_EQ(view.position(0), 3u);
+    EXPECT_EQ(view.id(0), 8u);
     EXPECT_EQ(view.rowOf(6), 2);
-    EXPECT_EQ(view.rowOf(0), -1);
+    EXPECT_EQ(view.rowOf(1), -1);
+    order.replace(order.positionOf(4), 9);
+    view.recordReplaced(1, 9);
+    EXPECT_EQ(view.rowOf(9), 1);
+    EXPECT_EQ(view.rowOf(4), -1);
 }
 
 } // namespace

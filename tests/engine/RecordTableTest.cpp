@@ -44,6 +44,15 @@ engine::Positions bruteForce(const std::vector<std::vector<std::string>> &model,
     return result;
 }
 
+// The positions in the data set of records given by id.
+engine::Positions positions(const RecordTable &table, const engine::Positions &ids)
+{
+    engine::Positions result;
+    for (const std::uint32_t id : ids)
+        result.push_back(static_cast<std::uint32_t>(table.positionOf(id)));
+    return result;
+}
+
 TEST(RecordTable, FindsWhatAScanFindsThroughEveryChange)
 {
     std::mt19937 rng(12345);
@@ -79,19 +88,22 @@ TEST(RecordTable, FindsWhatAScanFindsThroughEveryChange)
         const int count = 1 + static_cast<int>(rng() % 3);
         for (int c = 0; c < count; ++c)
             conditions.push_back({static_cast<int>(rng() % 3), randomValue(rng), rng() % 4 != 0});
-        ASSERT_EQ(table.select(conditions), bruteForce(model, conditions)) << "step " << step;
+        ASSERT_EQ(positions(table, table.select(conditions)), bruteForce(model, conditions)) << "step " << step;
 
         // Locating in a filtered view and in the whole table.
         engine::RecordView view;
-        view.show(bruteForce(model, {conditions[0]}), model.size());
+        engine::Positions ids;
+        for (const std::uint32_t p : bruteForce(model, {conditions[0]}))
+            ids.push_back(table.idAt(p));
+        view.show(std::move(ids), table.order(), table.store().size());
         const std::string prefix = randomValue(rng);
         long long expected = -1;
         for (std::size_t row = 0; row < view.size() && expected < 0; ++row) {
-            if (model[view.position(row)][1].starts_with(prefix))
+            if (model[table.positionOf(view.id(row))][1].starts_with(prefix))
                 expected = static_cast<long long>(row);
         }
         ASSERT_EQ(table.findFirst(view, 1, prefix), expected) << "step " << step;
-        view.showAll(model.size());
+        view.showAll(table.order());
         expected = -1;
         for (std::size_t row = 0; row < model.size() && expected < 0; ++row) {
             if (model[row][2].starts_with(prefix))
@@ -101,7 +113,7 @@ TEST(RecordTable, FindsWhatAScanFindsThroughEveryChange)
     }
     for (std::size_t r = 0; r < model.size(); ++r) {
         for (int f = 0; f < 3; ++f)
-            ASSERT_EQ(table.value(r, f), model[r][static_cast<std::size_t>(f)]);
+            ASSERT_EQ(table.valueAt(r, f), model[r][static_cast<std::size_t>(f)]);
     }
 }
 

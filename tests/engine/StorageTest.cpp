@@ -1,0 +1,437 @@
+// The storage behind the data set: checksums, the order of records, the
+// binary form's two versions, and a data file that changes while it is open.
+
+#include "TestFiles.h"
+
+#include "engine/BinaryDataFile.h"
+#include "engine/Crc32.h"
+#include "engine/DataFile.h"
+#include "engine/DataSet.h"
+#include "engine/DataSetError.h"
+#include "engine/FileOps.h"
+#include "engine/RecordOrder.h"
+#include "engine/RecordTable.h"
+#include "engine/ValueSorter.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace enginetest;
+using engine::DataFile;
+
+namespace {
+
+engine::FileOps &ops()
+{
+    return engine::FileOps::system();
+}
+
+TEST(Checksums, GiveTheStandardCheckValues)
+{
+    const std::string text = "123456789";
+    engine::Crc32 crc;
+    crc.update(text.data(), text.size());
+    EXPECT_EQ(crc.value(), 0xCBF43926u);
+    engine::Crc32c crcc;
+    crcc.update(text.data(), text.size());
+    EXPECT_EQ(crcc.value(), 0xE3069283u);
+}
+
+TEST(Checksums, Crc32cIsTheSameWhateverThePieces)
+{
+    std::mt19937 rng(7);
+    std::string bytes(200000, '\0');
+    for (char &c : bytes)
+        c = static_cast<char>(rng());
+    engine::Crc32c whole;
+    whole.update(bytes.data(), bytes.size());
+    for (const std::size_t piece : {1u, 7u, 255u, 769u, 24577u, 100003u}) {
+        engine::Crc32c pieces;
+        for (std::size_t at = 0; at < bytes.size(); at += piece)
+            pieces.update(bytes.data() + at, std::min(piece, bytes.size() - at));
+        EXPECT_EQ(pieces.value(), whole.value()) << piece;
+    }
+    // A byte at a time, in the plain way of the definition.
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (const char ch : bytes) {
+        c ^= static_cast<unsigned char>(ch);
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0x82F63B78u ^ (c >> 1) : c >> 1;
+    }
+    EXPECT_EQ(~c, whole.value());
+}
+
+TEST(RecordOrder, AgreesWithAPlainListThroughEveryChange)
+{
+    std::mt19937 rng(3);
+    engine::RecordOrder order;
+    order.reset(50);
+    std::vector<std::uint32_t> model(50);
+    for (std::uint32_t i = 0; i < 50; ++i)
+        model[i] = i;
+    std::uint32_t next = 50;
+    for (int step = 0; step < 2000; ++step) {
+        const unsigned action = rng() % 3;
+        if (action == 0 || model.empty()) {
+            const std::size_t at = rng() % (model.size() + 1);
+            order.insert(at, next);
+            model.insert(model.begin() + static_cast<long>(at), next++);
+        } else if (action == 1) {
+            const std::size_t at = rng() % model.size();
+            order.remove(at);
+            model.erase(model.begin() + static_cast<long>(at));
+        } else {
+            const std::size_t at = rng() % model.size();
+            order.replace(at, next);
+            model[at] = next++;
+        }
+        ASSERT_EQ(order.size(), model.size()) << "step " << step;
+        for (std::size_t p = 0; p < model.size(); ++p) {
+            ASSERT_EQ(order.idAt(p), model[p]) << "step " << step;
+            ASSERT_EQ(order.positionOf(model[p]), p) << "step " << step;
+        }
+    }
+}
+
+// Both ways of sorting give each value the rank of its place among the
+// distinct values.
+TEST(ValueSorter, RanksFollowTheValues)
+{
+    std::mt19937 rng(5);
+    engine::RecordStore store(2);
+    std::vector<std::string> first;
+    for (int i = 0; i < 3000; ++i) {
+        std::vector<std::string> r = {std::to_string(rng() % 50), std::to_string(rng() % 3000) + "ABCDEFGHIJ"};
+        first.push_back(r[0]);
+        store.append(std::span<const std::string>(r));
+    }
+    for (const std::size_t maxDistinct : {std::size_t{0}, std::size_t{1} << 16}) {
+        const auto ranked = engine::ValueSorter(maxDistinct).sortAllRanked(store);
+        for (int f = 0; f < 2; ++f) {
+            std::vector<std::string> distinct;
+            for (std::size_t i = 0; i < store.size(); ++i)
+                distinct.emplace_back(store.value(i, f));
+            std::sort(distinct.begin(), distinct.end());
+            distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+            const engine::RankColumn ranks{ranked[static_cast<std::size_t>(f)].ranks.data(),
+                                           ranked[static_cast<std::size_t>(f)].width};
+            for (std::size_t i = 0; i < store.size(); ++i) {
+                const auto expected = std::lower_bound(distinct.begin(), distinct.end(), store.value(i, f)) - distinct.begin();
+                ASSERT_EQ(ranks[i], static_cast<std::uint32_t>(expected)) << maxDistinct << " field " << f;
+            }
+        }
+    }
+}
+
+// A directory of three fields over a tiny alphabet, so that prefixes and
+// equal values are common.
+std::string randomValue(std::mt19937 &rng)
+{
+    static const char *pieces[] = {"А", "Б", "AB", "ABCDEFGH", "'", "1", "ИВАНОВ"};
+    std::string v;
+    const int n = static_cast<int>(rng() % 4);
+    for (int i = 0; i < n; ++i)
+        v += pieces[rng() % 7];
+    return v;
+}
+
+using Record = std::vector<std::string>;
+
+engine::DataPacket packetOf(const std::vector<Record> &records)
+{
+    engine::DataPacket p;
+    for (const char *name : {"A", "B", "C"}) {
+        engine::FieldDef f;
+        f.name = name;
+        p.fields.push_back(f);
+    }
+    p.records = engine::RecordStore(3);
+    for (const Record &r : records)
+        p.records.append(std::span<const std::string>(r));
+    return p;
+}
+
+struct Condition {
+    int field;
+    std::string prefix;
+};
+
+std::string expressionOf(const std::vector<Condition> &conditions)
+{
+    std::string e;
+    for (const Condition &c : conditions) {
+        std::string quoted;
+        for (const char ch : c.prefix)
+            quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
+        e += (e.empty() ? "" : " And ") + std::string(1, static_cast<char>('A' + c.field)) + " = '" + quoted + "*'";
+    }
+    return e;
+}
+
+// Positions in `model` of the records that pass.
+std::vector<std::size_t> passing(const std::vector<Record> &model, const std::vector<Condition> &conditions)
+{
+    std::vector<std::size_t> result;
+    for (std::size_t i = 0; i < model.size(); ++i) {
+        bool pass = true;
+        for (const Condition &c : conditions)
+            pass = pass && model[i][static_cast<std::size_t>(c.field)].starts_with(c.prefix);
+        if (pass)
+            result.push_back(i);
+    }
+    return result;
+}
+
+// Searching, locating, inserting, posting and deleting through the data set,
+// saving and opening again now and then, always agree with a plain list.
+TEST(DataSetModel, BinaryFileAgreesWithAPlainListThroughChangesAndSaves)
+{
+    TempDir dir;
+    const std::string name = dir.file("model.cds");
+    std::mt19937 rng(11);
+    std::vector<Record> model;
+    for (int i = 0; i < 400; ++i)
+        model.push_back({randomValue(rng), randomValue(rng), randomValue(rng)});
+    DataFile::save(name, packetOf(model), ops());
+
+    auto ds = std::make_unique<engine::DataSet>();
+    ds->setFileName(name);
+    ds->open();
+    ds->setFiltered(true);
+    std::vector<Condition> conditions;
+    auto apply = [&] {
+        ds->setFilter("");
+        ds->setFilter(expressionOf(conditions));
+    };
+    auto expectSame = [&](int step) {
+        const std::vector<std::size_t> rows = passing(model, conditions);
+        ASSERT_EQ(ds->rowCount(), static_cast<int>(rows.size())) << "step " << step;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            for (int f = 0; f < 3; ++f)
+                ASSERT_EQ(ds->text(static_cast<int>(r), f), model[rows[r]][static_cast<std::size_t>(f)])
+                    << "step " << step << " row " << r;
+        }
+    };
+    for (int step = 0; step < 600; ++step) {
+        const std::vector<std::size_t> rows = passing(model, conditions);
+        const unsigned action = rng() % 6;
+        if (action == 0) {
+            const std::size_t row = rng() % (rows.size() + 1);
+            const Record r{randomValue(rng), randomValue(rng), randomValue(rng) + "Z"};
+            if (row < rows.size()) {
+                ds->moveToRow(static_cast<int>(row));
+                ds->insert();
+            } else {
+                ds->append();
+            }
+            for (int f = 0; f < 3; ++f)
+                ds->setFieldText(f, r[static_cast<std::size_t>(f)]);
+            ds->post();
+            model.insert(model.begin() + static_cast<long>(row < rows.size() ? rows[row] : model.size()), r);
+        } else if (action == 1 && !rows.empty()) {
+            const std::size_t row = rng() % rows.size();
+            const int f = static_cast<int>(rng() % 3);
+            const std::string v = randomValue(rng) + "Y";
+            ds->moveToRow(static_cast<int>(row));
+            ds->setFieldText(f, v);
+            ds->post();
+            model[rows[row]][static_cast<std::size_t>(f)] = v;
+        } else if (action == 2 && !rows.empty()) {
+            const std::size_t row = rng() % rows.size();
+            ds->moveToRow(static_cast<int>(row));
+            ds->remove();
+            model.erase(model.begin() + static_cast<long>(rows[row]));
+        } else if (action == 3) {
+            conditions.clear();
+            const int count = static_cast<int>(rng() % 3);
+            for (int c = 0; c < count; ++c) {
+                const std::string prefix = randomValue(rng); // an empty field gives no condition
+                if (!prefix.empty())
+                    conditions.push_back({static_cast<int>(rng() % 3), prefix});
+            }
+        } else if (action == 4) {
+            const int f = static_cast<int>(rng() % 3);
+            const std::string prefix = randomValue(rng);
+            long long expected = -1;
+            for (std::size_t r = 0; r < rows.size() && expected < 0; ++r) {
+                if (model[rows[r]][static_cast<std::size_t>(f)].starts_with(prefix))
+                    expected = static_cast<long long>(r);
+            }
+            ds->first();
+            const bool found = ds->locate(std::string(1, static_cast<char>('A' + f)), prefix);
+            ASSERT_EQ(found, expected >= 0) << "step " << step;
+            if (found) {
+                ASSERT_EQ(ds->currentRow(), expected) << "step " << step;
+            }
+        } else if (action == 5 && step % 5 == 0) {
+            ds = std::make_unique<engine::DataSet>(); // the old one saves as it goes
+            ds->setFileName(name);
+            ds->open();
+            ds->setFiltered(true);
+        }
+        apply();
+        expectSame(step);
+    }
+}
+
+std::uint32_t versionOf(const std::string &name)
+{
+    const std::string bytes = readFile(name);
+    return static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+}
+
+TEST(FirstBinaryVersion, StillOpensAndIsSavedInTheCurrentOne)
+{
+    TempDir dir;
+    const std::string name = dir.file("old.cds");
+    std::mt19937 rng(2);
+    std::vector<Record> model;
+    for (int i = 0; i < 300; ++i)
+        model.push_back({randomValue(rng), randomValue(rng), randomValue(rng)});
+    {
+        const engine::DataPacket packet = packetOf(model);
+        const std::vector<engine::Positions> sorted = engine::ValueSorter().sortAll(packet.records);
+        std::vector<const engine::Positions *> indexes;
+        for (const auto &s : sorted)
+            indexes.push_back(&s);
+        DataFile::save(name, packet, ops(), indexes);
+    }
+    ASSERT_EQ(versionOf(name), engine::BinaryDataFile::kFirstVersion);
+    const std::vector<Condition> conditions = {{0, "А"}, {2, "1"}};
+    {
+        engine::DataSet ds;
+        ds.setFileName(name);
+        ds.open();
+        ds.setFiltered(true);
+        ds.setFilter(expressionOf(conditions));
+        EXPECT_EQ(ds.recordCount(), static_cast<int>(passing(model, conditions).size()));
+        ds.first();
+        ds.remove();
+        model.erase(model.begin() + static_cast<long>(passing(model, conditions).at(0)));
+    }
+    ASSERT_EQ(versionOf(name), engine::BinaryDataFile::kVersion);
+    engine::DataSet ds;
+    ds.setFileName(name);
+    ds.open();
+    ASSERT_EQ(ds.rowCount(), static_cast<int>(model.size()));
+    for (std::size_t r = 0; r < model.size(); ++r)
+        ASSERT_EQ(ds.text(static_cast<int>(r), 1), model[r][1]);
+}
+
+// A valid checksum over numbers that point outside: refused, never followed.
+struct Crafted {
+    const char *label;
+    bool references; // damage the records' places, else the first field's index
+    const char *says;
+};
+
+class CraftedBinary : public ::testing::TestWithParam<Crafted> {};
+
+TEST_P(CraftedBinary, IsRefused)
+{
+    TempDir dir;
+    const std::string name = dir.file("crafted.cds");
+    DataFile::save(name, packetOf({{"X", "Y", "Z"}, {"U", "V", "W"}}), ops());
+    std::string bytes = readFile(name);
+    // Two records of three one-byte values: 6 bytes of records, padded to
+    // 4, then two references, then the first field's index.
+    const std::size_t body = 24;
+    const std::size_t length = bytes.size() - body - 4;
+    const std::size_t records = bytes.find("\x01X\x01Y\x01Z");
+    ASSERT_NE(records, std::string::npos);
+    std::size_t refs = records + 12;
+    refs += (4 - refs % 4) % 4;
+    const std::size_t at = GetParam().references ? refs + 4 : refs + 8;
+    bytes[at] = GetParam().references ? '\0' : '\x07'; // the second record at 0 / record 7 of 2
+    engine::Crc32c crc;
+    crc.update(bytes.data() + body, length);
+    const std::uint32_t c = crc.value();
+    for (int b = 0; b < 4; ++b)
+        bytes[body + length + static_cast<std::size_t>(b)] = static_cast<char>(c >> (8 * b));
+    writeFile(name, bytes);
+    try {
+        DataFile::load(name, ops());
+        FAIL() << "read without complaint";
+    } catch (const engine::DataSetError &e) {
+        EXPECT_NE(std::string(e.what()).find(GetParam().says), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CraftedBinary,
+                         ::testing::Values(Crafted{"RecordPlaceRepeated", true, "places are damaged"},
+                                           Crafted{"IndexPastTheRecords", false, "index is damaged"}),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+std::vector<Record> sample(int n)
+{
+    std::vector<Record> rows;
+    for (int i = 0; i < n; ++i)
+        rows.push_back({"ФАМИЛИЯ" + std::to_string(i), std::to_string(i % 7), "УЛИЦА"});
+    return rows;
+}
+
+void expectRows(engine::DataSet &ds, const std::vector<Record> &rows)
+{
+    ASSERT_EQ(ds.rowCount(), static_cast<int>(rows.size()));
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (int f = 0; f < 3; ++f)
+            ASSERT_EQ(ds.text(static_cast<int>(r), f), rows[r][static_cast<std::size_t>(f)]);
+    }
+    ds.setFiltered(true);
+    ds.setFilter("B = '3*'");
+    EXPECT_EQ(ds.recordCount(), static_cast<int>(rows.size() / 7 + (rows.size() % 7 > 3 ? 1 : 0)));
+}
+
+// Another program cuts the open data file short and writes into it: the data
+// set goes on showing what it read, and nothing of the file is read again.
+TEST(OpenDataFile, ThatAnotherProgramRewritesInPlaceKeepsItsRecords)
+{
+    TempDir dir;
+    const std::string name = dir.file("shared.cds");
+    const std::vector<Record> rows = sample(5000);
+    DataFile::save(name, packetOf(rows), ops());
+    engine::DataSet ds;
+    ds.setFileName(name);
+    ds.open();
+    const pid_t child = fork();
+    if (child == 0) {
+        // Waits, if need be, until the data set has let the file go.
+        const int fd = ::open(name.c_str(), O_WRONLY | O_TRUNC);
+        const char junk[] = "not a data file any more";
+        const bool ok = fd >= 0 && ::write(fd, junk, sizeof junk) == static_cast<ssize_t>(sizeof junk);
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_LT(readFile(name).size(), 100u);
+    expectRows(ds, rows);
+}
+
+// Before the program itself writes the file in place, the records are made
+// to stop depending on it.
+TEST(OpenDataFile, DetachedRecordsSurviveTheFileBeingCutShort)
+{
+    TempDir dir;
+    const std::string name = dir.file("own.cds");
+    const std::vector<Record> rows = sample(3000);
+    DataFile::save(name, packetOf(rows), ops());
+    auto packet = DataFile::load(name, ops());
+    ASSERT_TRUE(packet.has_value());
+    engine::RecordTable table(std::move(*packet));
+    table.detachFromFile();
+    EXPECT_FALSE(table.mapsFile());
+    writeFile(name, ""); // in place: same file, cut to nothing
+    ASSERT_EQ(table.size(), rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        ASSERT_EQ(table.valueAt(r, 0), rows[r][0]);
+    const engine::FieldCondition c{1, "3", true};
+    EXPECT_EQ(table.select(std::span(&c, 1)).size(), rows.size() / 7 + (rows.size() % 7 > 3 ? 1 : 0));
+}
+
+} // namespace
