@@ -7,7 +7,8 @@ build_pkgs=(cmake ninja-build g++ pkg-config libgtest-dev libsqlite3-dev qt6-bas
             qt6-documentation-tools libqt6help6 libgl-dev libx11-dev libpugixml-dev libqt6sql6-sqlite libcups2-dev
             fonts-liberation)
 run_pkgs=(xvfb xauth)
-test_pkgs=(libgtest-dev xvfb xauth xdotool x11-utils x11-xkb-utils cups cups-bsd printer-driver-cups-pdf poppler-utils)
+test_pkgs=(libgtest-dev xvfb xauth xdotool x11-utils x11-xkb-utils cups cups-bsd printer-driver-cups-pdf poppler-utils
+           clang libclang-rt-14-dev)
 bench_pkgs=(libsqlite3-dev xvfb xauth)
 
 case "${1:-}" in

@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "support/Waits.h"
+
 using namespace platform;
 using namespace reporttest;
 using namespace std::chrono_literals;
@@ -361,7 +363,7 @@ void TestReportPrint::throughCupsQueue()
     t.report.print();
 
     QStringList added;
-    QTRY_VERIFY_WITH_TIMEOUT((added = completedJobs(), added.size() > before.size()), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT((added = completedJobs(), added.size() > before.size()), testsupport::waitLimit(30000));
     for (const QString &id : before)
         added.removeAll(id);
     QCOMPARE(added.size(), 1);
@@ -394,7 +396,7 @@ void TestReportPrint::throughCupsQueue()
             output = files.hasNext() ? files.next() : QString();
             return !output.isEmpty();
         }(),
-        30000);
+        testsupport::waitLimit(30000));
     QCOMPARE(pdfPages(output), 3);
 }
 
