@@ -20,6 +20,8 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenuBar>
@@ -211,9 +213,20 @@ void TZvonbukForm::bindEvents()
 void TZvonbukForm::FormCreate()
 {
     const QString programPath = platform::programFilePath();
+    const QString programFolder = platform::extractFilePath(programPath);
     IniFileName = platform::changeFileExt(programPath, QStringLiteral(".INI"));
+    QString readPath = programFolder + SettingsFileName;
+    // An installed copy in a folder the user can't write, with no settings
+    // file beside it, keeps its settings in the user's configuration folder.
+    const auto besideProgram = [](const QString &path) {
+        return QFileInfo::exists(platform::resolvePathIgnoringCase(path));
+    };
+    m_settingsInUserFolder = !besideProgram(readPath) && !besideProgram(IniFileName)
+                             && !platform::isFolderWritable(programFolder);
+    if (m_settingsInUserFolder)
+        readPath = IniFileName = platform::userConfigFolder(QStringLiteral("abonix")) + SettingsFileName;
     try {
-        LoadSettings(platform::extractFilePath(programPath) + SettingsFileName);
+        LoadSettings(readPath);
     } catch (...) {
         platform::MessageService::show(nullptr, QStringLiteral("Warning"),
                                        QStringLiteral("Не могу загрузить настройки!\r\nИспользую настройки по умолчанию."),
@@ -234,6 +247,9 @@ void TZvonbukForm::closeEvent(QCloseEvent *event)
 void TZvonbukForm::FormClose()
 {
     try {
+        // The user's configuration folder is made at the first close.
+        if (m_settingsInUserFolder)
+            QDir().mkpath(platform::extractFilePath(IniFileName));
         SaveSettings(IniFileName);
     } catch (...) {
         platform::MessageService::show(this, QStringLiteral("Warning"), QStringLiteral("Не могу сохранить настройки!"),

@@ -81,7 +81,8 @@ public:
     void mmOptions_InstantSearchClick();
     void mmHelp_ContentsClick();
 
-    // Where the settings are written when the window closes.
+    // Where the settings are written when the window closes: beside the
+    // program, or in the user's configuration folder for an installed copy.
     const QString &iniFileName() const { return IniFileName; }
 
 protected:
@@ -98,6 +99,9 @@ private:
     std::unique_ptr<Ui::TZvonbukForm> ui;
     std::unique_ptr<engine::DataSet> m_table1;
     QString IniFileName;
+    // Whether the settings live in the user's configuration folder instead
+    // of beside the program.
+    bool m_settingsInUserFolder = false;
 };
 
 // The one main window, set by the program block.

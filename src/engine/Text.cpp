@@ -21,12 +21,8 @@ constexpr std::array<std::uint16_t, 64> kCp1251High = {
 
 std::uint32_t cp1251CodePoint(unsigned char c) noexcept
 {
-    if (c < 0x80)
-        return c;
-    if (c >= 0xC0)
-        return 0x0410 + (c - 0xC0); // А..я are contiguous
-    const std::uint16_t cp = kCp1251High[c - 0x80];
-    return cp ? cp : 0xFFFD;
+    const char16_t cp = cp1251ToUnicode(c);
+    return cp || !c ? cp : 0xFFFD;
 }
 
 void appendUtf8(std::uint32_t cp, std::string &out)
@@ -68,6 +64,28 @@ std::uint32_t foldCase(std::uint32_t cp) noexcept
 }
 
 } // namespace
+
+char16_t cp1251ToUnicode(unsigned char byte) noexcept
+{
+    if (byte < 0x80)
+        return byte;
+    if (byte >= 0xC0)
+        return char16_t(0x0410 + (byte - 0xC0)); // А..я are contiguous
+    return kCp1251High[byte - 0x80];
+}
+
+int unicodeToCp1251(char32_t ch) noexcept
+{
+    if (ch < 0x80)
+        return int(ch);
+    if (ch >= 0x0410 && ch <= 0x044F)
+        return int(0xC0 + (ch - 0x0410));
+    for (std::size_t i = 0; i < kCp1251High.size(); ++i) {
+        if (kCp1251High[i] && kCp1251High[i] == ch)
+            return int(0x80 + i);
+    }
+    return -1;
+}
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) noexcept
 {

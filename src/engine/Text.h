@@ -21,6 +21,12 @@ std::string_view leftCharacters(std::string_view utf8, std::size_t characters) n
 // Whether the bytes are well-formed UTF-8.
 bool isValidUtf8(std::string_view bytes) noexcept;
 
+// The character of a windows-1251 byte; 0 for 0x98, which the code page
+// leaves unassigned.
+char16_t cp1251ToUnicode(unsigned char byte) noexcept;
+// The windows-1251 byte of a character; -1 when the code page lacks it.
+int unicodeToCp1251(char32_t ch) noexcept;
+
 // Appends windows-1251 text to `out` as UTF-8.
 void appendCp1251AsUtf8(std::string_view cp1251, std::string &out);
 

@@ -14,8 +14,13 @@
 #include "platform/grid/DBGrid.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QLabel>
+#include <QImage>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -101,13 +106,18 @@ private slots:
     void negativeLayoutHandleRoundTrips();
     void settingsNamedAfterTheProgramInAnyCase();
     void unwritableSavePathWarnsOnce();
+    void settingsOfAnInstalledCopy_data();
+    void settingsOfAnInstalledCopy();
     void exitCommandSavesNothing();
+    void readmeConfigurationStartsTheProgram();
     void openingFailuresShowTheirBox_data();
     void openingFailuresShowTheirBox();
     void layoutAsLaidOut();
     void tabRingSkipsGridAndBar();
     void menuShortcutsComeFirst_data();
     void menuShortcutsComeFirst();
+    void searchFieldMenuKeepsTheDefaultPalette_data();
+    void searchFieldMenuKeepsTheDefaultPalette();
 };
 
 // The table of settings: what the file holds and what start-up applies.
@@ -217,7 +227,13 @@ void TestMainWindow::settingsNamedAfterTheProgramInAnyCase()
 
 void TestMainWindow::unwritableSavePathWarnsOnce()
 {
-    // The program's folder is gone by the time the window closes.
+    // The program's folder is gone by the time the window closes, and the
+    // user's configuration folder can't be made either (a file is in its way).
+    QTemporaryDir home;
+    writeFile(home.filePath("config"), "not a folder");
+    const QByteArray xdg = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", xdg); });
     Program program(QStringLiteral("missing-folder/Abonix"));
     TZvonbukForm &window = program.show();
     program.messages().clear();
@@ -228,6 +244,105 @@ void TestMainWindow::unwritableSavePathWarnsOnce()
     QCOMPARE(m.text, SaveWarning);
     QCOMPARE(m.icon, platform::MsgIcon::Warning);
     QCOMPARE(m.buttons, int(platform::MessageService::OK));
+}
+
+// A settings file beside the program is used as ever. An installed copy in a
+// folder the user can't write, with none beside it, keeps its settings in
+// $XDG_CONFIG_HOME/abonix/ABONIX.INI, made with its folder at the first close.
+void TestMainWindow::settingsOfAnInstalledCopy_data()
+{
+    QTest::addColumn<bool>("folderWritable");
+    QTest::addColumn<QString>("fileBeside");   // "" for none
+    QTest::addColumn<bool>("fileInUserFolder"); // made before the start
+    QTest::addColumn<QString>("written");      // "beside:<name>" or "user"
+    QTest::newRow("writable folder, no file") << true << "" << false << "beside:Abonix.INI";
+    QTest::newRow("writable folder, a file in another case") << true << "abonix.ini" << false << "beside:abonix.ini";
+    QTest::newRow("read-only folder, a file beside") << false << "ABONIX.INI" << false << "beside:ABONIX.INI";
+    QTest::newRow("read-only folder, no file") << false << "" << false << "user";
+    QTest::newRow("read-only folder, the user's file") << false << "" << true << "user";
+    QTest::newRow("writable folder ignores the user's file") << true << "" << true << "beside:Abonix.INI";
+}
+
+void TestMainWindow::settingsOfAnInstalledCopy()
+{
+    QFETCH(bool, folderWritable);
+    QFETCH(QString, fileBeside);
+    QFETCH(bool, fileInUserFolder);
+    QFETCH(QString, written);
+
+    QTemporaryDir home;
+    const QByteArray xdg = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    Program program;
+    const QString programFolder = QFileInfo(program.path("x")).absolutePath();
+    platform::setFolderWritableCheckForTesting([=](const QString &folder) {
+        return QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) != programFolder || folderWritable;
+    });
+    const auto restore = qScopeGuard([&] {
+        platform::setFolderWritableCheckForTesting({});
+        qputenv("XDG_CONFIG_HOME", xdg);
+    });
+    program.writeDirectory();
+    const QByteArray settings = "[Data]\r\nTableName=" + program.path("abonix.xml").toUtf8() + "\r\n";
+    if (!fileBeside.isEmpty())
+        writeFile(program.path(fileBeside), settings);
+    const QString userFile = home.filePath("config/abonix/ABONIX.INI");
+    if (fileInUserFolder) {
+        QVERIFY(QDir().mkpath(home.filePath("config/abonix")));
+        writeFile(userFile, settings + "[Options]\r\nInstantSearch=1\r\n");
+    }
+
+    TZvonbukForm &window = program.show();
+    const bool readsSomeFile = !fileBeside.isEmpty() || (written == "user" && fileInUserFolder);
+    QCOMPARE(window.Table1->isActive(), readsSomeFile);
+    QCOMPARE(window.mmOptions_InstantSearch->isChecked(), written == "user" && fileInUserFolder);
+    window.mmOptions_InstantSearch->trigger();
+    const bool instantSearch = window.mmOptions_InstantSearch->isChecked();
+    program.messages().clear();
+    window.close();
+    QCOMPARE(program.messages().count(), 0); // no "Не могу сохранить настройки!"
+
+    const QString savedPath = written == "user" ? userFile : program.path(written.mid(7));
+    const QByteArray saved = readFile(savedPath);
+    QVERIFY2(saved.contains(instantSearch ? "InstantSearch=1" : "InstantSearch=0"), saved.constData());
+    QVERIFY(saved.contains("[Keyboard]"));
+    if (readsSomeFile)
+        QVERIFY(saved.startsWith(settings)); // TableName is kept
+    // Nothing is written anywhere else.
+    QCOMPARE(QDir(program.path(".")).entryList({"*.ini", "*.INI"}, QDir::Files).size(),
+             fileBeside.isEmpty() && written == "user" ? 0 : 1);
+    QCOMPARE(QFile::exists(userFile), written == "user" || fileInUserFolder);
+}
+
+// The README's example settings, copied as they stand into a settings file
+// with the data file's name put in, start the program on that file.
+void TestMainWindow::readmeConfigurationStartsTheProgram()
+{
+    const QString readme = QString::fromUtf8(readFile(QStringLiteral(ABONIX_README)));
+    const qsizetype section = readme.indexOf(QStringLiteral("\n## Configuration\n"));
+    QVERIFY(section >= 0);
+    QStringList block;
+    for (const QString &line : readme.mid(section).split(u'\n').mid(2)) {
+        if (line.startsWith(QStringLiteral("## ")))
+            break;
+        if (line.startsWith(QStringLiteral("    ")))
+            block << line.mid(4);
+        else if (!block.isEmpty() && !line.trimmed().isEmpty())
+            break; // the end of the example
+    }
+    QVERIFY2(block.size() >= 6, qPrintable(block.join(u'\n')));
+
+    Program program;
+    program.writeDirectory();
+    program.writeSettings(block.join(QStringLiteral("\r\n"))
+                              .replace(QStringLiteral("/path/to/abonix.xml"), program.path("abonix.xml"))
+                              .toUtf8());
+    TZvonbukForm &window = program.show();
+    QCOMPARE(program.messages().count(), 0);
+    QCOMPARE(QString::fromStdString(window.Table1->fileName()), program.path("abonix.xml"));
+    QVERIFY(window.Table1->isActive());
+    QVERIFY(window.mmOptions_InstantSearch->isChecked());
+    QCOMPARE(platform::GetKeyboardLayout(0), Russian);
 }
 
 void TestMainWindow::exitCommandSavesNothing()
@@ -391,4 +506,42 @@ void TestMainWindow::menuShortcutsComeFirst()
 }
 
 ABONIX_APP_TEST_MAIN(TestMainWindow)
+// A search field's colours are its own: its right-click menu is drawn in the
+// application's palette, not purple on yellow or blue on aqua.
+void TestMainWindow::searchFieldMenuKeepsTheDefaultPalette_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QColor>("fieldColour");
+    QTest::newRow("Edit1_Famili") << 0 << QColor(0x80, 0x00, 0x80);
+    QTest::newRow("Edit3_Street") << 2 << QColor(0x00, 0xFF, 0xFF);
+    QTest::newRow("Edit6_Tele") << 5 << QColor(0x00, 0x80, 0x00);
+    QTest::newRow("Edit7_Prim") << 6 << QColor(0x00, 0x00, 0xFF);
+}
+
+void TestMainWindow::searchFieldMenuKeepsTheDefaultPalette()
+{
+    QFETCH(int, field);
+    QFETCH(QColor, fieldColour);
+    Program program;
+    TZvonbukForm &window = program.show();
+    platform::Edit *edit = window.searchField(field);
+    // The field itself still wears its colours.
+    QCOMPARE(edit->grab().toImage().pixelColor(edit->width() / 2, edit->height() - 4), fieldColour);
+
+    const std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
+    menu->ensurePolished();
+    menu->adjustSize();
+    const QPalette expected = QApplication::palette(menu.get());
+    QCOMPARE(menu->palette().color(QPalette::Window), expected.color(QPalette::Window));
+    QCOMPARE(menu->palette().color(QPalette::WindowText), expected.color(QPalette::WindowText));
+    QCOMPARE(menu->font(), QApplication::font(menu.get()));
+    const QImage image = menu->grab().toImage();
+    int fieldPixels = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            fieldPixels += image.pixelColor(x, y) == fieldColour;
+    }
+    QCOMPARE(fieldPixels, 0);
+}
+
 #include "tst_main_window.moc"

@@ -6,7 +6,9 @@
 #include "platform/core/TerminationSignals.h"
 #include "platform/help/HelpEngine.h"
 
+#include <QLibraryInfo>
 #include <QSessionManager>
+#include <QTranslator>
 
 #include <cstdio>
 #include <stdexcept>
@@ -25,6 +27,7 @@ Application::Application(int &argc, char **argv)
     // the loop ends, no window is closed.
     connect(this, &QGuiApplication::commitDataRequest, this, &Application::terminate);
 #endif
+    installQtTranslations(QLocale());
 }
 
 Application::~Application()
@@ -47,6 +50,26 @@ void Application::setTitle(const QString &title)
 QString Application::title() const
 {
     return m_title.isEmpty() ? applicationName() : m_title;
+}
+
+int Application::installQtTranslations(const QLocale &locale)
+{
+    for (QTranslator *translator : std::as_const(m_translators)) {
+        removeTranslator(translator);
+        delete translator;
+    }
+    m_translators.clear();
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    // qtbase: dialogs, menus and buttons of the widgets; qt_help: the help window.
+    for (const QString &name : {QStringLiteral("qtbase"), QStringLiteral("qt_help")}) {
+        auto *translator = new QTranslator(this);
+        if (translator->load(locale, name, QStringLiteral("_"), folder) && installTranslator(translator)) {
+            m_translators.append(translator);
+        } else {
+            delete translator;
+        }
+    }
+    return int(m_translators.size());
 }
 
 bool Application::helpCommand(int command, quintptr data)

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QApplication>
+#include <QList>
+#include <QLocale>
 
 #include <exception>
+
+class QTranslator;
 
 namespace platform {
 
@@ -21,6 +25,14 @@ public:
     ~Application() override;
 
     static Application *instance();
+
+    // Installs Qt's own translations for `locale` from the system's
+    // translations folder: the standard dialogs, the context menus of text
+    // fields and the help window's search speak the user's language. Texts
+    // the program sets itself (message boxes among them) stay as they are.
+    // Returns the number of translations found. The constructor does this for
+    // the user's locale.
+    int installQtTranslations(const QLocale &locale);
 
     // The caption of the default error box; the program's name where windows
     // need one. The main window carries the same text as its title.
@@ -63,6 +75,7 @@ private:
     bool m_terminated = false;
     bool m_quitPosted = false;
     TerminationSignals *m_signals = nullptr;
+    QList<QTranslator *> m_translators;
 };
 
 } // namespace platform

@@ -1,44 +1,28 @@
 #include "platform/core/Cp1251.h"
 
-#include <array>
+#include "engine/Text.h"
 
 namespace platform {
 
 namespace {
 
-// Code points of the bytes 0x80 to 0xBF; 0xC0 to 0xFF are U+0410 to U+044F.
-// 0x98 is unassigned and kept as U+0098 so that it survives a round trip.
-constexpr std::array<char16_t, 64> kHighHalf{
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
-    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,
-    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,
-    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
-    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,
-    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
-};
+// The table is the engine's. 0x98, which the code page leaves unassigned,
+// stands for U+0098 here, so that a settings file keeps it on a round trip.
+constexpr unsigned char kUnassigned = 0x98;
 
 char16_t toUnicode(unsigned char byte)
 {
-    if (byte < 0x80)
-        return byte;
-    if (byte >= 0xC0)
-        return char16_t(0x0410 + (byte - 0xC0));
-    return kHighHalf[byte - 0x80];
+    if (byte == kUnassigned)
+        return kUnassigned;
+    return engine::text::cp1251ToUnicode(byte);
 }
 
 char fromUnicode(char16_t unit)
 {
-    if (unit < 0x80)
-        return char(unit);
-    if (unit >= 0x0410 && unit <= 0x044F)
-        return char(0xC0 + (unit - 0x0410));
-    for (std::size_t i = 0; i < kHighHalf.size(); ++i) {
-        if (kHighHalf[i] == unit)
-            return char(0x80 + i);
-    }
-    return '?';
+    if (unit == kUnassigned)
+        return char(kUnassigned);
+    const int byte = engine::text::unicodeToCp1251(unit);
+    return byte < 0 ? '?' : char(byte);
 }
 
 } // namespace

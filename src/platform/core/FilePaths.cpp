@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -56,6 +57,33 @@ QString programFilePath()
 void setProgramFilePathForTesting(const QString &path)
 {
     programPathOverride() = path;
+}
+
+namespace {
+std::function<bool(const QString &)> &writableCheckOverride()
+{
+    static std::function<bool(const QString &)> check;
+    return check;
+}
+} // namespace
+
+bool isFolderWritable(const QString &folder)
+{
+    if (const auto &check = writableCheckOverride())
+        return check(folder);
+    const QFileInfo info(folder.isEmpty() ? QStringLiteral(".") : folder);
+    return info.isDir() && info.isWritable();
+}
+
+void setFolderWritableCheckForTesting(std::function<bool(const QString &)> check)
+{
+    writableCheckOverride() = std::move(check);
+}
+
+QString userConfigFolder(const QString &name)
+{
+    // GenericConfigLocation follows $XDG_CONFIG_HOME and falls back to ~/.config.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' + name + u'/';
 }
 
 } // namespace platform

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace platform {
 
 // The path of the file that `path` names when letter case is disregarded in
@@ -23,5 +25,17 @@ QString programFilePath();
 // Makes programFilePath() report `path` instead (empty: the system's again),
 // so tests can place a program's settings in a folder of their own.
 void setProgramFilePathForTesting(const QString &path);
+
+// Whether the user may create and replace files in `folder` (false for a
+// folder that doesn't exist).
+bool isFolderWritable(const QString &folder);
+// Makes isFolderWritable() answer through `check` instead (empty: the
+// system's again), so tests that run as root can have a read-only folder.
+void setFolderWritableCheckForTesting(std::function<bool(const QString &)> check);
+
+// The user's own folder for the settings of the program `name`:
+// $XDG_CONFIG_HOME/name/, by default ~/.config/name/, ending in "/". The
+// folder is not created here.
+QString userConfigFolder(const QString &name);
 
 } // namespace platform

@@ -2,6 +2,9 @@
 
 #ifdef ABONIX_HAVE_X11
 #include "platform/core/XkbGroups.h"
+
+#include <QGuiApplication>
+#include <QPointer>
 #endif
 
 #include <array>
@@ -35,13 +38,87 @@ quint32 handleOfLanguage(quint16 langId)
 }
 
 #ifdef ABONIX_HAVE_X11
+// The X server's group is the whole session's, while the layout belongs to
+// the program: the program's group is locked while a window of the program is
+// active, and the user's group is given back when the program loses
+// activation and when it ends. Before the program has first been active (at
+// start-up, while its window is not yet shown) an activation takes effect at
+// once.
+struct Session {
+    bool inForce = false;    // the program's group is the server's
+    bool everActive = false; // a window of the program has been active
+    int userGroup = -1;      // the group to give back
+    int programGroup = -1;   // the program's group, kept while not in force
+};
+
+Session g_session;
+
+void setHandleFromGroup(XkbGroups &keyboard, int group)
+{
+    const QStringList layouts = keyboard.layouts();
+    if (group >= 0 && group < layouts.size()) {
+        if (const quint16 lang = languageForLayout(layouts[group]))
+            g_handle = handleOfLanguage(lang);
+    }
+}
+
+void putProgramGroupInForce(XkbGroups &keyboard, int group)
+{
+    if (!g_session.inForce) {
+        g_session.userGroup = keyboard.activeGroup();
+        g_session.inForce = true;
+    }
+    g_session.programGroup = group;
+    keyboard.lockGroup(group);
+}
+
+void giveBackUserGroup(XkbGroups &keyboard)
+{
+    if (!g_session.inForce)
+        return;
+    g_session.programGroup = keyboard.activeGroup();
+    setHandleFromGroup(keyboard, g_session.programGroup);
+    g_session.inForce = false;
+    if (g_session.userGroup >= 0)
+        keyboard.lockGroup(g_session.userGroup);
+}
+
+void applicationStateChanged(Qt::ApplicationState state)
+{
+    XkbGroups *keyboard = XkbGroups::instance();
+    if (!keyboard)
+        return;
+    if (state == Qt::ApplicationActive) {
+        g_session.everActive = true;
+        if (!g_session.inForce && g_session.programGroup >= 0)
+            putProgramGroupInForce(*keyboard, g_session.programGroup);
+    } else {
+        giveBackUserGroup(*keyboard);
+    }
+}
+
+// Follows the application's activation from the first activation of a layout on.
+void watchApplicationState()
+{
+    static QPointer<QGuiApplication> watched;
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!app || watched == app)
+        return;
+    watched = app;
+    g_session.everActive = app->applicationState() == Qt::ApplicationActive;
+    QObject::connect(app, &QGuiApplication::applicationStateChanged, app, &applicationStateChanged);
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, &restoreUserKeyboardLayout);
+}
+
 bool activateGroup(XkbGroups &keyboard, quint32 hkl)
 {
     const QStringList layouts = keyboard.layouts();
     if (layouts.isEmpty())
         return false;
+    watchApplicationState();
     const int count = int(layouts.size());
-    const int current = keyboard.activeGroup();
+    const int current = g_session.inForce || g_session.programGroup < 0 ? keyboard.activeGroup()
+                                                                        : g_session.programGroup;
     int group = -1;
     if (hkl == HKL_PREV || hkl == HKL_NEXT) {
         group = (current + (hkl == HKL_NEXT ? 1 : count - 1)) % count;
@@ -53,7 +130,12 @@ bool activateGroup(XkbGroups &keyboard, quint32 hkl)
             return false;
         g_handle = hkl;
     }
-    keyboard.lockGroup(group);
+    const bool programActive = !g_session.everActive
+                               || QGuiApplication::applicationState() == Qt::ApplicationActive;
+    if (programActive)
+        putProgramGroupInForce(keyboard, group);
+    else
+        g_session.programGroup = group; // in force at the next activation
     return true;
 }
 #endif
@@ -95,6 +177,9 @@ quint32 GetKeyboardLayout(unsigned thread)
 {
     Q_UNUSED(thread);
 #ifdef ABONIX_HAVE_X11
+    // While the user's group is back, the program's layout is the one kept.
+    if (!g_session.inForce && g_session.programGroup >= 0)
+        return g_handle;
     if (XkbGroups *keyboard = XkbGroups::instance()) {
         const QStringList layouts = keyboard->layouts();
         const int group = keyboard->activeGroup();
@@ -105,6 +190,14 @@ quint32 GetKeyboardLayout(unsigned thread)
     }
 #endif
     return g_handle;
+}
+
+void restoreUserKeyboardLayout()
+{
+#ifdef ABONIX_HAVE_X11
+    if (XkbGroups *keyboard = XkbGroups::instance())
+        giveBackUserGroup(*keyboard);
+#endif
 }
 
 } // namespace platform

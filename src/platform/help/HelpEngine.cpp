@@ -39,7 +39,9 @@ QString HelpEngine::collectionName(const QString &helpFile)
 
 QStringList HelpEngine::searchFolders()
 {
-    return {QCoreApplication::applicationDirPath(), QDir::currentPath()};
+    const QString programFolder = QFileInfo(programFilePath()).absolutePath();
+    return {programFolder, QDir::cleanPath(programFolder + QStringLiteral("/" ABONIX_HELP_FROM_BIN)),
+            QDir::currentPath()};
 }
 
 QString HelpEngine::locateCollection(const QString &helpFile, const QStringList &folders)

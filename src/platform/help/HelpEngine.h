@@ -22,7 +22,8 @@ public:
     // The first folder holding the collection (its name in any letter case),
     // or empty. A help file named with a folder is looked for there only.
     static QString locateCollection(const QString &helpFile, const QStringList &folders);
-    // The program's folder, then the current folder.
+    // The program's folder, the data folder of an installed program
+    // (share/abonix beside its bin), then the current folder.
     static QStringList searchFolders();
 
     // The Help Topics window once it was opened, otherwise null.

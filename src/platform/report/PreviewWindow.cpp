@@ -53,7 +53,10 @@ PreviewWindow::PreviewWindow(Report &report, std::shared_ptr<ReportDocument> doc
     m_scroll->setObjectName(QStringLiteral("PageArea"));
     m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_scroll->setBackgroundRole(QPalette::Dark);
+    m_scroll->setAccessibleName(QStringLiteral("Область страницы"));
     m_view = new PageView;
+    m_view->setAccessibleName(QStringLiteral("Страница отчета"));
+    m_view->setAccessibleDescription(QStringLiteral("Текущий лист отчета; Page Up и Page Down листают"));
     m_view->setDocument(m_document);
     m_scroll->setWidget(m_view);
     m_scroll->viewport()->installEventFilter(this);
@@ -61,10 +64,12 @@ PreviewWindow::PreviewWindow(Report &report, std::shared_ptr<ReportDocument> doc
 
     m_progressPanel = new QLabel(QStringLiteral("0%"));
     m_progressPanel->setObjectName(QStringLiteral("ProgressPanel"));
+    m_progressPanel->setAccessibleDescription(QStringLiteral("Ход построения отчета"));
     m_progressPanel->setFixedWidth(40);
     m_progressPanel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_pagePanel = new QLabel;
     m_pagePanel->setObjectName(QStringLiteral("PagePanel"));
+    m_pagePanel->setAccessibleDescription(QStringLiteral("Номер листа"));
     m_pagePanel->setMinimumWidth(50);
     statusBar()->addWidget(m_progressPanel);
     statusBar()->addWidget(m_pagePanel, 1);
@@ -105,8 +110,10 @@ QAction *PreviewWindow::addButton(const QString &name, const QString &hint, int 
 
 void PreviewWindow::buildToolBar()
 {
-    auto *bar = addToolBar(QStringLiteral("Preview"));
+    // The title is also what a screen reader calls the bar.
+    auto *bar = addToolBar(QStringLiteral("Панель инструментов просмотра"));
     bar->setObjectName(QStringLiteral("ToolBar"));
+    bar->setAccessibleName(bar->windowTitle());
     bar->setMovable(false);
     bar->setFloatable(false);
     bar->setContextMenuPolicy(Qt::PreventContextMenu);

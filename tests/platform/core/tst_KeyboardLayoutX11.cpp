@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
+#include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <X11/Xlib.h>
@@ -22,10 +24,67 @@ private slots:
     void handleWithoutGroupChangesNothing_data();
     void handleWithoutGroupChangesNothing();
     void groupsFoundWithoutTheRulesNames();
+    // From here on a window of the program has been active.
+    void layoutIsTheProgramsWhileItIsActive();
+    void userGroupComesBackWhenTheLoopEnds(); // last: ends a message loop
 
 private:
     XkbGroups *m_keyboard = nullptr;
 };
+
+namespace {
+
+constexpr quint32 Russian = 0x04190419;
+constexpr quint32 English = 0x04090409;
+
+// Another X client, which moves the keyboard focus as a window manager does
+// for the user's clicks: to a window of its own (another program) or to one
+// of the program's.
+class OtherClient {
+public:
+    OtherClient() : m_display(XOpenDisplay(nullptr))
+    {
+        if (!m_display)
+            return;
+        m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 100, 100, 0, 0, 0);
+        XMapWindow(m_display, m_window);
+        XSync(m_display, False);
+    }
+    ~OtherClient()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    bool takeFocus() { return focus(m_window); }
+    bool activate(QWidget &window)
+    {
+        window.show();
+        return QTest::qWaitForWindowExposed(&window, 10000) && focus(window.winId())
+               && QTest::qWaitForWindowActive(&window, 10000);
+    }
+
+private:
+    bool focus(Window window)
+    {
+        if (!m_display)
+            return false;
+        XWindowAttributes attributes{};
+        for (int i = 0; i < 500; ++i) {
+            XGetWindowAttributes(m_display, window, &attributes);
+            if (attributes.map_state == IsViewable)
+                break;
+            QTest::qWait(10);
+        }
+        XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
+        XSync(m_display, False);
+        return attributes.map_state == IsViewable;
+    }
+
+    Display *m_display;
+    Window m_window = 0;
+};
+
+} // namespace
 
 void TestKeyboardLayoutX11::initTestCase()
 {
@@ -39,6 +98,47 @@ void TestKeyboardLayoutX11::initTestCase()
     m_keyboard = XkbGroups::instance();
     QVERIFY(m_keyboard);
     QCOMPARE(m_keyboard->layouts(), (QStringList{"us", "ru"}));
+}
+
+// The program's layout is in force while a window of the program is active;
+// the user's group is given back while it is not, and each side keeps the
+// switches made while it was in force.
+void TestKeyboardLayoutX11::layoutIsTheProgramsWhileItIsActive()
+{
+    m_keyboard->lockGroup(0); // the user types in English
+    QCOMPARE(ActivateKeyboardLayout(Russian, 0), English);
+    QCOMPARE(m_keyboard->activeGroup(), 1); // at start-up, before the window shows
+
+    QWidget window;
+    OtherClient other;
+    QVERIFY(other.activate(window));
+    QCOMPARE(m_keyboard->activeGroup(), 1);
+
+    QVERIFY(other.takeFocus());
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::applicationState(), Qt::ApplicationInactive, 10000);
+    QCOMPARE(m_keyboard->activeGroup(), 0);       // the user's group is back
+    QCOMPARE(GetKeyboardLayout(0), Russian);      // the program's is kept
+
+    m_keyboard->lockGroup(1); // the user switches to Russian elsewhere
+    QVERIFY(other.activate(window));
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::applicationState(), Qt::ApplicationActive, 10000);
+    QCOMPARE(m_keyboard->activeGroup(), 1);
+
+    m_keyboard->lockGroup(0); // and to English inside the program
+    QCOMPARE(GetKeyboardLayout(0), English);
+    QVERIFY(other.takeFocus());
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::applicationState(), Qt::ApplicationInactive, 10000);
+    QCOMPARE(m_keyboard->activeGroup(), 1);  // the user's Russian
+    QCOMPARE(GetKeyboardLayout(0), English); // the program's English, saved at close
+
+    // An activation while another program is active waits for the program's turn.
+    QCOMPARE(ActivateKeyboardLayout(Russian, 0), English);
+    QCOMPARE(m_keyboard->activeGroup(), 1);
+    m_keyboard->lockGroup(0);
+    QCOMPARE(m_keyboard->activeGroup(), 0);
+    QVERIFY(other.activate(window));
+    QTRY_COMPARE_WITH_TIMEOUT(m_keyboard->activeGroup(), 1, 10000);
+    QCOMPARE(GetKeyboardLayout(0), Russian);
 }
 
 void TestKeyboardLayoutX11::activateSelectsTheGroupOfTheLanguage_data()
@@ -106,6 +206,25 @@ void TestKeyboardLayoutX11::groupsFoundWithoutTheRulesNames()
     ActivateKeyboardLayout(0x04090409, 0);
     ActivateKeyboardLayout(0x04190419, 0);
     QCOMPARE(m_keyboard->activeGroup(), 1);
+}
+
+// At exit the user's group comes back; the program's layout is the one read.
+void TestKeyboardLayoutX11::userGroupComesBackWhenTheLoopEnds()
+{
+    QWidget window;
+    OtherClient other;
+    QVERIFY(other.activate(window));
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::applicationState(), Qt::ApplicationActive, 10000);
+    ActivateKeyboardLayout(English, 0);
+    // The user's group was the one before the program first took the keyboard.
+    QCOMPARE(m_keyboard->activeGroup(), 0);
+    ActivateKeyboardLayout(Russian, 0);
+    QCOMPARE(m_keyboard->activeGroup(), 1);
+
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    QCOMPARE(m_keyboard->activeGroup(), 0);
+    QCOMPARE(GetKeyboardLayout(0), Russian);
 }
 
 QTEST_MAIN(TestKeyboardLayoutX11)

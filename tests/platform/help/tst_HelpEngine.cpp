@@ -1,4 +1,5 @@
 #include "platform/core/Application.h"
+#include "platform/core/FilePaths.h"
 #include "platform/help/HelpBrowser.h"
 #include "platform/help/HelpEngine.h"
 #include "platform/help/HelpWindow.h"
@@ -13,6 +14,8 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "support/Waits.h"
@@ -55,6 +58,9 @@ private slots:
     void locateCollection();
 
     void topicsOfTheBuiltHelp();
+    void installedProgramFindsItsHelpInItsDataFolder();
+    void settingsPageTellsWhatTheProgramDoes_data();
+    void settingsPageTellsWhatTheProgramDoes();
     void indexAndContentsOpenPages();
     void fullTextSearchFindsRussianWords_data();
     void fullTextSearchFindsRussianWords();
@@ -173,6 +179,55 @@ void TestHelpEngine::topicsOfTheBuiltHelp()
     // The first topic is shown.
     QTRY_VERIFY(window->browser()->source().toString().endsWith("/index.html"));
     QVERIFY(window->browser()->toPlainText().contains("телефонный справочник"));
+}
+
+// `cmake --install` puts the program into <prefix>/bin and its help into
+// <prefix>/share/abonix.
+void TestHelpEngine::installedProgramFindsItsHelpInItsDataFolder()
+{
+    const QDir prefix(m_dir->filePath("prefix"));
+    QVERIFY(prefix.mkpath("bin") && prefix.mkpath("share/abonix") && QDir(m_dir->path()).mkpath("elsewhere"));
+    QVERIFY(copyHelpInto(prefix.filePath("share/abonix"), {"Abonix.qhc", "Abonix.qch"}));
+    QVERIFY(QDir::setCurrent(m_dir->filePath("elsewhere")));
+    setProgramFilePathForTesting(prefix.filePath("bin/Abonix"));
+    const auto restore = qScopeGuard([] { setProgramFilePathForTesting({}); });
+
+    QCOMPARE(HelpEngine::locateCollection("Abonix.hlp", HelpEngine::searchFolders()),
+             prefix.filePath("share/abonix/Abonix.qhc"));
+    QVERIFY(HelpEngine::showTopics("Abonix.hlp"));
+    QVERIFY(HelpEngine::window()->message().isEmpty());
+
+    // A collection beside the program comes first.
+    QVERIFY(copyHelpInto(prefix.filePath("bin"), {"Abonix.qhc", "Abonix.qch"}));
+    QCOMPARE(HelpEngine::locateCollection("Abonix.hlp", HelpEngine::searchFolders()),
+             prefix.filePath("bin/Abonix.qhc"));
+}
+
+// The settings page of the built help: a file that can't be read gives the
+// defaults without a word; an installed copy keeps its settings in the user's
+// folder; a comment takes a line of its own.
+void TestHelpEngine::settingsPageTellsWhatTheProgramDoes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("said");
+    QTest::newRow("no load warning") << "Не могу загрузить настройки" << false;
+    QTest::newRow("defaults without a word") << "молча берёт значения по умолчанию" << true;
+    QTest::newRow("save warning") << "Не могу сохранить настройки!" << true;
+    QTest::newRow("the user's settings file") << "~/.config/abonix/ABONIX.INI" << true;
+    QTest::newRow("comments on their own lines") << "Комментарий пишите отдельной строкой" << true;
+}
+
+void TestHelpEngine::settingsPageTellsWhatTheProgramDoes()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, said);
+    QHelpEngineCore engine(QStringLiteral(ABONIX_HELP_DIR "/Abonix.qhc"));
+    engine.setReadOnly(true);
+    QVERIFY(engine.setupData());
+    const QByteArray page = engine.fileData(QUrl("qthelp://ru.zvonbuk.abonix/doc/settings.html"));
+    QVERIFY(!page.isEmpty());
+    const QString plain = QString::fromUtf8(page).remove(QRegularExpression("<[^>]*>")).simplified();
+    QCOMPARE(plain.contains(text), said);
 }
 
 void TestHelpEngine::indexAndContentsOpenPages()
