@@ -5,11 +5,23 @@
 // flushed to disk and then renamed over the old file, keeping its
 // permissions. Any failure removes the temporary file and leaves the old
 // file as it was.
+//
+// When no file can be created in the folder but the old file itself may be
+// written, the file is rewritten in place instead (inPlace()): the caller
+// says the new size first (reserve), so that a full disk fails before a
+// byte is overwritten; then the bytes are written over the old ones, the
+// file is cut to its new size and flushed. That path is not safe against a
+// crash in the middle of writing.
+//
+// Temporary files are named ".NAME.PID-N-N.tmp" after the process writing
+// them; one left behind by a process that no longer runs (killed while
+// saving) is removed by the next save of the same file.
 
 #include "engine/OutputStream.h"
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 
 namespace engine {
@@ -25,6 +37,12 @@ public:
     AtomicFileWriter(const AtomicFileWriter &) = delete;
     AtomicFileWriter &operator=(const AtomicFileWriter &) = delete;
 
+    // Whether the old file is rewritten in place (see above).
+    bool inPlace() const noexcept { return inPlace_; }
+    // In place: makes room for `size` bytes before anything is overwritten;
+    // throws "Cannot write file %s: ..." when the disk has no room.
+    void reserve(std::uint64_t size);
+
     void write(std::string_view bytes) override;
     // Puts the written file in place of the old one.
     void commit();
@@ -32,6 +50,8 @@ public:
 private:
     [[noreturn]] void fail(const std::string &message);
     void discard() noexcept;
+    // Removes temporary files of this file left by processes that are gone.
+    void removeLeftovers(const std::string &dir, const std::string &base) noexcept;
 
     std::string fileName_;
     std::string target_;
@@ -42,6 +62,9 @@ private:
     bool keepOwner_ = false;
     uid_t uid_ = 0;
     gid_t gid_ = 0;
+    bool inPlace_ = false;
+    std::uint64_t oldSize_ = 0;
+    std::uint64_t written_ = 0;
 };
 
 } // namespace engine

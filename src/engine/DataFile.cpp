@@ -83,13 +83,25 @@ std::optional<DataPacket> DataFile::load(const std::string &fileName, FileOps &o
 }
 
 void DataFile::save(const std::string &fileName, const DataPacket &packet, FileOps &ops,
-                    const std::vector<const Positions *> &sorted)
+                    const std::vector<const Positions *> &sorted, const std::function<void()> &detach)
 {
+    const bool xml = savesAsXml(fileName);
+    const auto render = [&](OutputStream &out) {
+        if (xml)
+            XmlDataFile::write(packet, out);
+        else
+            BinaryDataFile::write(packet, out, sorted);
+    };
     AtomicFileWriter out(fileName, ops);
-    if (savesAsXml(fileName))
-        XmlDataFile::write(packet, out);
-    else
-        BinaryDataFile::write(packet, out, sorted);
+    if (out.inPlace()) {
+        // The new size first, so that no old byte is overwritten when the disk has no room.
+        ByteCounter counter;
+        render(counter);
+        if (detach)
+            detach();
+        out.reserve(counter.size());
+    }
+    render(out);
     out.commit();
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/DataPacket.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,9 +26,13 @@ public:
     // complete. Throws DataSetError "Cannot create file %s" when the file
     // cannot be created, and "Cannot write file %s: ..." when writing fails.
     // `sorted`: each field's positions in value order, when known (the
-    // binary form stores them).
+    // binary form stores them). When no file can be created beside it, a
+    // writable file is rewritten in place; `detach` is called first, so that
+    // whatever still reads the file's old bytes (the packet, when read from
+    // a mapping of this very file) stops depending on them.
     static void save(const std::string &fileName, const DataPacket &packet, FileOps &ops,
-                     const std::vector<const Positions *> &sorted = {});
+                     const std::vector<const Positions *> &sorted = {},
+                     const std::function<void()> &detach = {});
 
     // Whether `fileName` is saved in the XML form (its extension, in any
     // letter case, is ".xml").

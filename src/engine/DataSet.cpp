@@ -39,6 +39,7 @@ void DataSet::Impl::showFiltered(const std::vector<FieldCondition> &conditions)
         view.showAll(table.size());
     else
         view.show(table.select(conditions), table.size());
+    viewStale = false;
     notify(Kind::Reset);
     moveToFirst();
 }
@@ -49,6 +50,14 @@ void DataSet::Impl::moveToFirst()
     bof = true;
     eof = view.empty();
     notify(Kind::CurrentChanged, current);
+}
+
+void DataSet::Impl::refreshAndMoveToFirst()
+{
+    if (viewStale)
+        showFiltered(compile(filterInForce));
+    else
+        moveToFirst();
 }
 
 void DataSet::Impl::moveTo(int row)
@@ -65,6 +74,7 @@ void DataSet::Impl::release()
     active = false;
     changed = false;
     filterInForce.clear();
+    viewStale = false;
     state = DataSetState::Inactive;
     buffer.clear();
     pendingRow = -1;
@@ -142,7 +152,8 @@ void DataSet::close()
     if (d->state != DataSetState::Browse)
         cancel();
     if (d->changed && !d->fileName.empty())
-        DataFile::save(d->fileName, d->table.packet(), d->ops(), d->table.sortedPositions());
+        DataFile::save(d->fileName, d->table.packet(), d->ops(), d->table.sortedPositions(),
+                       [this] { d->table.detachFromFile(); });
     d->release();
     d->notify(Kind::StateChanged);
     d->notify(Kind::Reset);
@@ -233,7 +244,7 @@ void DataSet::setFiltered(bool on)
         d->showFiltered({});
         return;
     }
-    d->moveToFirst();
+    d->refreshAndMoveToFirst();
 }
 
 bool DataSet::filtered() const noexcept
@@ -277,7 +288,7 @@ void DataSet::first()
 {
     d->checkActive();
     checkBrowseMode();
-    d->moveToFirst();
+    d->refreshAndMoveToFirst();
 }
 
 void DataSet::last()

@@ -30,6 +30,8 @@ struct DataSetEvent {
         RowChanged,     // the values shown in `row` changed
         CurrentChanged, // the current row moved (`row` is the new one, -1 for none)
         StateChanged,   // browse / edit / insert changed
+        UpdateRecord,   // a pending edit is about to end: an observer holding
+                        // typed text not yet in the record puts it in now
     };
     Kind kind;
     int row = -1;
@@ -82,7 +84,9 @@ public:
     void setFilter(std::string expression);
     const std::string &filter() const noexcept;
     // Switching on (every time, also when on already) ends a pending edit,
-    // applies the filter text when it was off, and makes the first record
+    // applies the filter text when it was off, re-evaluates the filter in
+    // force when a record was posted since it was applied (so a posted record
+    // that no longer passes leaves the view), and makes the first record
     // current. While closed both settings are only stored.
     void setFiltered(bool on);
     bool filtered() const noexcept;
@@ -102,7 +106,10 @@ public:
     std::string_view currentText(int field) const noexcept;
 
     // Moves end a pending edit first and throw the closed-data-set failure
-    // while closed. first/last set bof/eof as a first/last move does;
+    // while closed. Other moves leave a posted record where it is shown, but
+    // first() starts a walk over the search result: a record posted since the
+    // filter was applied that no longer passes it leaves the view first.
+    // first/last set bof/eof as a first/last move does;
     // next/prior clear both flags, then set the flag of their direction when
     // no record lies that way (the current record stays).
     void first();
@@ -122,6 +129,9 @@ public:
     bool locate(std::string_view fieldName, std::string_view prefix);
 
     // ---- editing --------------------------------------------------------
+    // Every way of ending a pending edit (post, checkBrowseMode, and so every
+    // move, search and new record) first sends UpdateRecord, so that a value
+    // still being typed into a control bound to the record is taken in.
     DataSetState state() const noexcept;
     // Whether the pending record has a value that differs from its stored one.
     bool modified() const noexcept;
@@ -152,6 +162,9 @@ public:
     void setFileOps(std::shared_ptr<FileOps> ops);
 
 private:
+    // post() once the typed values are in the record.
+    void postTaken();
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

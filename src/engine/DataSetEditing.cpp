@@ -91,7 +91,21 @@ void DataSet::setFieldText(int field, std::string_view text)
     d->notify(Kind::RowChanged, d->current);
 }
 
+void DataSet::Impl::takeTypedValues() const
+{
+    if (state == DataSetState::Edit || state == DataSetState::Insert)
+        notify(Kind::UpdateRecord);
+}
+
 void DataSet::post()
+{
+    if (d->state != DataSetState::Edit && d->state != DataSetState::Insert)
+        return;
+    d->takeTypedValues();
+    postTaken();
+}
+
+void DataSet::postTaken()
 {
     if (d->state != DataSetState::Edit && d->state != DataSetState::Insert)
         return;
@@ -114,6 +128,8 @@ void DataSet::post()
         d->pendingRow = -1;
     }
     d->changed = true;
+    if (d->filtered && !d->filterInForce.empty())
+        d->viewStale = true;
     d->state = DataSetState::Browse;
     d->buffer.clear();
     d->notify(Kind::StateChanged);
@@ -144,8 +160,9 @@ void DataSet::cancel()
 void DataSet::checkBrowseMode()
 {
     if (d->state == DataSetState::Edit || d->state == DataSetState::Insert) {
+        d->takeTypedValues();
         if (modified())
-            post();
+            postTaken();
         else
             cancel();
     }

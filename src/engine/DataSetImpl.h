@@ -26,6 +26,9 @@ struct DataSet::Impl {
     std::string filterText;    // the text last set
     std::string filterInForce; // the text the view was built from
     bool filtered = false;
+    // A record was posted since the view was built from a non-empty filter,
+    // so the view may hold a record that no longer passes.
+    bool viewStale = false;
 
     DataSetState state = DataSetState::Inactive;
     int current = -1; // row in the view; a pending new record has a row of its own
@@ -58,6 +61,11 @@ struct DataSet::Impl {
     // Shows the records that pass `conditions` (all for none) and makes the first current.
     void showFiltered(const std::vector<FieldCondition> &conditions);
     void moveToFirst();
+    // Builds the view anew from the filter in force when it is stale, then
+    // makes the first record current.
+    void refreshAndMoveToFirst();
+    // Asks the observers to put typed values into the pending record.
+    void takeTypedValues() const;
     // Starts a pending new record at `row`.
     void startNew(int row);
     void moveTo(int row);

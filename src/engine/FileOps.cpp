@@ -54,6 +54,28 @@ int FileOps::unlink(const char *path)
     return ::unlink(path);
 }
 
+int FileOps::fallocate(int fd, off_t offset, off_t length)
+{
+    int error;
+    do
+        error = ::posix_fallocate(fd, offset, length);
+    while (error == EINTR);
+    if (error != 0) {
+        errno = error;
+        return -1;
+    }
+    return 0;
+}
+
+int FileOps::ftruncate(int fd, off_t length)
+{
+    int result;
+    do
+        result = ::ftruncate(fd, length);
+    while (result < 0 && errno == EINTR);
+    return result;
+}
+
 FileOps &FileOps::system()
 {
     static FileOps ops;

@@ -20,6 +20,10 @@ public:
     virtual int close(int fd);
     virtual int rename(const char *from, const char *to);
     virtual int unlink(const char *path);
+    // Makes room for the file's first `length` bytes from `offset` (growing
+    // it when needed): 0, or -1 with errno set.
+    virtual int fallocate(int fd, off_t offset, off_t length);
+    virtual int ftruncate(int fd, off_t length);
 
     // The plain system calls.
     static FileOps &system();

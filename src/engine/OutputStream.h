@@ -3,6 +3,7 @@
 // Where a data file's bytes go, and a buffer in front of it that the
 // writers append small pieces to.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,16 @@ class OutputStream {
 public:
     virtual ~OutputStream() = default;
     virtual void write(std::string_view bytes) = 0;
+};
+
+// Counts the bytes written to it and keeps none.
+class ByteCounter : public OutputStream {
+public:
+    void write(std::string_view bytes) override { size_ += bytes.size(); }
+    std::uint64_t size() const noexcept { return size_; }
+
+private:
+    std::uint64_t size_ = 0;
 };
 
 class OutputBuffer {

@@ -43,6 +43,11 @@ public:
     // The first row of `view` whose field begins with `prefix`, or -1.
     long long findFirst(const RecordView &view, int field, std::string_view prefix) const;
 
+    // Makes the records stop depending on the data file's bytes, before the
+    // file is rewritten in place. They are held in memory of their own, so
+    // there is nothing to do.
+    void detachFromFile() noexcept {}
+
     // Each field's positions in value order.
     std::vector<const Positions *> sortedPositions() const;
 

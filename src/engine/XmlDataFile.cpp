@@ -5,47 +5,34 @@
 #include "engine/OutputStream.h"
 #include "engine/XmlPacketReader.h"
 #include "engine/XmlSource.h"
+#include "engine/XmlCoding.h"
 
-#include <cstdio>
+#include <span>
+#include <string_view>
+#include <vector>
 
 namespace engine {
 
 namespace {
 
-void appendEscaped(OutputBuffer &out, std::string_view v)
-{
-    std::size_t plain = 0;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        const auto c = static_cast<unsigned char>(v[i]);
-        const char *esc = nullptr;
-        char num[8];
-        switch (c) {
-        case '&': esc = "&amp;"; break;
-        case '<': esc = "&lt;"; break;
-        case '>': esc = "&gt;"; break;
-        case '"': esc = "&quot;"; break;
-        default:
-            if (c < 0x20) {
-                std::snprintf(num, sizeof num, "&#%u;", static_cast<unsigned>(c));
-                esc = num;
-            }
-        }
-        if (esc) {
-            out.append(v.substr(plain, i - plain));
-            out.append(std::string_view(esc));
-            plain = i + 1;
-        }
-    }
-    out.append(v.substr(plain));
-}
+using xmlcoding::appendAttribute;
 
-void appendAttribute(OutputBuffer &out, std::string_view name, std::string_view value)
+constexpr std::string_view kFieldAttributes[] = {"attrname", "fieldtype", "WIDTH", "required"};
+
+// Writes attributes kept as read; a name given twice, or one of `reserved`,
+// is told apart by its occurrence.
+void appendKept(OutputBuffer &out, const std::vector<std::pair<std::string, std::string>> &attributes,
+                std::span<const std::string_view> reserved)
 {
-    out.append(' ');
-    out.append(name);
-    out.append("=\"");
-    appendEscaped(out, value);
-    out.append('"');
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+        const std::string &name = attributes[i].first;
+        int occurrence = 1;
+        for (const std::string_view r : reserved)
+            occurrence += name == r;
+        for (std::size_t j = 0; j < i; ++j)
+            occurrence += attributes[j].first == name;
+        appendAttribute(out, name, attributes[i].second, occurrence);
+    }
 }
 
 } // namespace
@@ -69,22 +56,38 @@ void XmlDataFile::write(const DataPacket &packet, OutputStream &sink)
             appendAttribute(out, "WIDTH", std::to_string(f.width));
         if (f.required)
             appendAttribute(out, "required", "true");
-        for (const auto &[name, value] : f.extra)
-            appendAttribute(out, name, value);
+        appendKept(out, f.extra, kFieldAttributes);
         out.append("/>");
     }
     out.append("</FIELDS><PARAMS");
-    for (const auto &[name, value] : packet.params)
-        appendAttribute(out, name, value);
+    appendKept(out, packet.params, {});
     out.append("/></METADATA><ROWDATA>\n");
     const RecordStore &records = packet.records;
     const int fieldCount = static_cast<int>(packet.fields.size());
+    // Plain names and values, the usual case, are written without a second look.
+    std::vector<std::string> prefixes; // ` NAME="`
+    std::vector<bool> plainName;
+    for (const FieldDef &f : packet.fields) {
+        plainName.push_back(xmlcoding::isPlainName(f.name));
+        prefixes.push_back(" " + f.name + "=\"");
+    }
+    std::vector<std::string_view> values(packet.fields.size());
+    std::string escaped;
     for (std::size_t r = 0; r < records.size(); ++r) {
         out.append("<ROW");
+        records.values(r, values);
         for (int f = 0; f < fieldCount; ++f) {
-            const std::string_view v = records.value(r, f);
-            if (!v.empty())
+            const std::string_view v = values[static_cast<std::size_t>(f)];
+            if (v.empty())
+                continue;
+            escaped.clear();
+            if (plainName[static_cast<std::size_t>(f)] && xmlcoding::appendPlainValue(escaped, v)) {
+                out.append(prefixes[static_cast<std::size_t>(f)]);
+                out.append(escaped);
+                out.append('"');
+            } else {
                 appendAttribute(out, packet.fields[static_cast<std::size_t>(f)].name, v);
+            }
         }
         out.append("/>\n");
     }

@@ -1,19 +1,87 @@
 #include "engine/XmlPacketReader.h"
 
-#include "engine/DataSetError.h"
-#include "engine/InputFile.h"
+#include "engine/XmlCoding.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace engine {
 
 namespace {
 
-using Kind = XmlScanner::Kind;
+// Elements nested deeper than this inside METADATA are refused.
+constexpr int kMaxDepth = 256;
+// A value this long is given all the room it may need at once.
+constexpr std::size_t kLongValue = std::size_t{16} << 20;
+// No reference is longer than this ("&#x0010FFFF;" and a few zeros).
+constexpr std::size_t kMaxReference = 32;
 
-constexpr std::size_t kBatch = std::size_t{1} << 20;
+bool isSpace(int c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+using ByteTable = std::array<bool, 256>;
+
+// Bytes that may stand in a name: ASCII name characters and every byte of a
+// multi-byte character (checked as a whole afterwards).
+constexpr ByteTable kNameByte = [] {
+    ByteTable t{};
+    for (int c = 'A'; c <= 'Z'; ++c)
+        t[c] = t[c + 32] = true;
+    for (int c = '0'; c <= '9'; ++c)
+        t[c] = true;
+    t['_'] = t[':'] = t['-'] = t['.'] = true;
+    for (int c = 0x80; c < 0x100; ++c)
+        t[c] = true;
+    return t;
+}();
+
+// Bytes that end a run of plain characters in an attribute value.
+constexpr ByteTable valueStops(char quote)
+{
+    ByteTable t{};
+    t[static_cast<unsigned char>(quote)] = t['<'] = t['&'] = t['\t'] = t['\n'] = t['\r'] = true;
+    return t;
+}
+constexpr ByteTable kStopsDouble = valueStops('"');
+constexpr ByteTable kStopsSingle = valueStops('\'');
+
+bool isAsciiName(std::string_view n) noexcept
+{
+    const auto first = static_cast<unsigned char>(n[0]);
+    if (!((first | 0x20) >= 'a' && (first | 0x20) <= 'z') && first != '_' && first != ':')
+        return false;
+    for (const char c : n) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+void appendUtf8(std::uint32_t cp, std::string &out)
+{
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
 
 } // namespace
 
@@ -25,232 +93,711 @@ DataPacket XmlPacketReader::run()
     return std::move(packet_);
 }
 
-void XmlPacketReader::fail(const std::string &what, std::size_t pos)
+// ---- input ------------------------------------------------------------------
+
+bool XmlPacketReader::fill()
 {
-    throw DataSetError("Cannot read data file " + file_.fileName() + ": " + src_.where(pos) + ": " + what);
+    std::size_t dropped;
+    const bool got = src_.more(pos_, dropped);
+    pos_ -= dropped;
+    return got;
 }
 
-// The next item at pos_, reading more of the file as needed; nullopt
-// at the end of the file.
-std::optional<XmlScanner::Item> XmlPacketReader::next()
+bool XmlPacketReader::ensure(std::size_t n)
+{
+    while (src_.size() - pos_ < n) {
+        if (!fill())
+            return false;
+    }
+    return true;
+}
+
+int XmlPacketReader::peekMore()
+{
+    if (!ensure(1))
+        return -1;
+    return static_cast<unsigned char>(src_.data()[pos_]);
+}
+
+bool XmlPacketReader::lookingAt(std::string_view text)
+{
+    return ensure(text.size()) && std::string_view(src_.data() + pos_, text.size()) == text;
+}
+
+// ---- lexical items ----------------------------------------------------------
+
+bool XmlPacketReader::skipSpace()
+{
+    // Most often one blank, then something else.
+    if (src_.size() - pos_ >= 2 && src_.data()[pos_] == ' ' && !isSpace(src_.data()[pos_ + 1])) {
+        ++pos_;
+        return true;
+    }
+    bool any = false;
+    for (;;) {
+        const char *d = src_.data();
+        std::size_t i = pos_;
+        const std::size_t n = src_.size();
+        while (i < n && isSpace(d[i]))
+            ++i;
+        any = any || i > pos_;
+        pos_ = i;
+        if (i < n || !fill())
+            return any;
+    }
+}
+
+void XmlPacketReader::skipMisc()
 {
     for (;;) {
-        if (pos_ >= buf().size() && !src_.more())
-            return std::nullopt;
-        try {
-            if (auto it = XmlScanner::item(buf(), pos_, src_.atEnd()))
-                return it;
-            if (!src_.more()) {
-                if (auto it = XmlScanner::item(buf(), pos_, true))
-                    return it;
-                fail("the file ends inside this markup", pos_);
+        skipSpace();
+        if (lookingAt("<!--"))
+            comment();
+        else if (lookingAt("<?"))
+            processingInstruction(false);
+        else
+            return;
+    }
+}
+
+std::string_view XmlPacketReader::name()
+{
+    std::size_t len = 0;
+    for (;;) {
+        const char *d = src_.data();
+        const std::size_t n = src_.size();
+        std::size_t i = pos_ + len;
+        while (i < n && kNameByte[static_cast<unsigned char>(d[i])])
+            ++i;
+        len = i - pos_;
+        // A name that runs to the end of the buffer may go on: read more
+        // (at least as much again, so a long name costs linear time).
+        if (i < n || !fill())
+            break;
+    }
+    const std::string_view n(src_.data() + pos_, len);
+    if (n.empty())
+        fail("a name is expected here");
+    if (!isAsciiName(n) && !xmlcoding::isName(n))
+        fail("\"" + std::string(n) + "\" is not a valid name");
+    pos_ += len;
+    return n;
+}
+
+void XmlPacketReader::expect(char c, const char *what)
+{
+    if (peek() != static_cast<unsigned char>(c))
+        fail(what);
+    ++pos_;
+}
+
+void XmlPacketReader::attributeValue(std::string &out)
+{
+    out.clear();
+    const int quote = peek();
+    if (quote != '"' && quote != '\'')
+        fail("a quoted attribute value is expected");
+    const ByteTable &stops = quote == '"' ? kStopsDouble : kStopsSingle;
+    ++pos_;
+    for (;;) {
+        const char *d = src_.data();
+        const std::size_t n = src_.size();
+        std::size_t i = pos_;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time up to the first that may stop the value.
+        const __m128i q = _mm_set1_epi8(static_cast<char>(quote));
+        const __m128i lt = _mm_set1_epi8('<');
+        const __m128i amp = _mm_set1_epi8('&');
+        const __m128i low = _mm_set1_epi8(0x1F);
+        while (n - i >= 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
+            const __m128i hit =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, q), _mm_cmpeq_epi8(x, lt)),
+                             _mm_or_si128(_mm_cmpeq_epi8(x, amp), _mm_cmpeq_epi8(_mm_max_epu8(x, low), low)));
+            const int mask = _mm_movemask_epi8(hit);
+            if (mask != 0) {
+                i += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+                break;
             }
-        } catch (const XmlSyntaxError &e) {
-            fail(e.what, e.pos);
+            i += 16;
         }
+#endif
+        while (i < n && !stops[static_cast<unsigned char>(d[i])])
+            ++i;
+        if (out.size() + (i - pos_) > out.capacity() && out.size() >= kLongValue)
+            reserveLongValue(out, i - pos_);
+        out.append(d + pos_, i - pos_);
+        pos_ = i;
+        if (i == n) {
+            if (!fill())
+                fail("the file ends inside an attribute value");
+            continue;
+        }
+        const char c = d[i];
+        if (c == quote) {
+            ++pos_;
+            return;
+        }
+        if (c == '<')
+            fail("'<' is not allowed in an attribute value");
+        if (c == '&') {
+            reference(out);
+            continue;
+        }
+        // Line ends and tabs read as blanks; CR LF as one.
+        out.push_back(' ');
+        ++pos_;
+        if (c == '\r' && peek() == '\n')
+            ++pos_;
     }
 }
 
-std::size_t XmlPacketReader::elementEnd()
+void XmlPacketReader::reserveLongValue(std::string &value, std::size_t adding)
 {
+    // The value can't be longer than what is left of the file (decoded from
+    // windows-1251, up to three times that): reserve up to that, and up to
+    // four times what the value holds, rather than doubling it again and
+    // again. Pages not written to cost nothing.
+    const std::uint64_t needed = value.size() + adding;
+    const std::uint64_t left = src_.bytesLeft() + (src_.size() - pos_);
+    const std::uint64_t most = std::min(needed + left * src_.growth(), 4 * needed);
+    value.reserve(static_cast<std::size_t>(most));
+}
+
+void XmlPacketReader::reference(std::string &out)
+{
+    ensure(kMaxReference);
+    const std::string_view rest(src_.data() + pos_ + 1,
+                                std::min(src_.size() - pos_ - 1, kMaxReference));
+    const std::size_t semi = rest.find(';');
+    if (semi == std::string_view::npos || semi == 0)
+        fail("'&' that begins no reference (write it as &amp;)");
+    const std::string_view ref = rest.substr(0, semi);
+    if (ref == "lt")
+        out.push_back('<');
+    else if (ref == "gt")
+        out.push_back('>');
+    else if (ref == "amp")
+        out.push_back('&');
+    else if (ref == "quot")
+        out.push_back('"');
+    else if (ref == "apos")
+        out.push_back('\'');
+    else if (ref[0] == '#') {
+        const bool hex = ref.size() > 1 && ref[1] == 'x';
+        const std::string_view digits = ref.substr(hex ? 2 : 1);
+        std::uint32_t cp = 0;
+        const auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
+        if (digits.empty() || ec != std::errc() || p != digits.data() + digits.size() || digits[0] == '+' ||
+            digits[0] == '-')
+            fail("the character reference &" + std::string(ref) + "; is malformed");
+        // Control characters other than tab and line ends are not XML
+        // characters; earlier versions of this program wrote them as
+        // references all the same, so they are read back.
+        const bool allowed = cp < 0x20 || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
+                             (cp >= 0x10000 && cp <= 0x10FFFF);
+        if (!allowed)
+            fail("the character reference &" + std::string(ref) + "; names a character that XML does not allow");
+        appendUtf8(cp, out);
+    } else {
+        fail("the entity &" + std::string(ref) + "; is not defined");
+    }
+    pos_ += semi + 2;
+}
+
+void XmlPacketReader::comment()
+{
+    const std::uint64_t start = offset();
+    pos_ += 4; // "<!--"
     for (;;) {
-        try {
-            if (auto end = XmlScanner::elementEnd(buf(), pos_))
-                return *end;
-        } catch (const XmlSyntaxError &e) {
-            fail(e.what, e.pos);
+        const char *d = src_.data();
+        const void *dash = std::memchr(d + pos_, '-', src_.size() - pos_);
+        if (!dash) {
+            pos_ = src_.size();
+            if (!fill())
+                failAt("the file ends inside this comment", start);
+            continue;
         }
-        if (!src_.more())
-            fail("the file ends before this element does", pos_);
+        pos_ = static_cast<std::size_t>(static_cast<const char *>(dash) - d);
+        if (!ensure(3))
+            failAt("the file ends inside this comment", start);
+        if (src_.data()[pos_ + 1] != '-') {
+            ++pos_;
+            continue;
+        }
+        if (src_.data()[pos_ + 2] != '>')
+            fail("'--' is not allowed inside a comment");
+        pos_ += 3;
+        return;
     }
 }
 
-void XmlPacketReader::dropProcessed()
+void XmlPacketReader::processingInstruction(bool declarationAllowed)
 {
-    src_.consume(pos_);
-    pos_ = 0;
+    const std::uint64_t start = offset();
+    pos_ += 2; // "<?"
+    const std::string_view target = name();
+    if (target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l' &&
+        !declarationAllowed)
+        failAt("the XML declaration may only stand at the very beginning", start);
+    if (lookingAt("?>")) {
+        pos_ += 2;
+        return;
+    }
+    if (!skipSpace())
+        fail("'?>' or a blank is expected after the name of a processing instruction");
+    for (;;) {
+        const char *d = src_.data();
+        const void *q = std::memchr(d + pos_, '?', src_.size() - pos_);
+        if (!q) {
+            pos_ = src_.size();
+            if (!fill())
+                failAt("the file ends inside this processing instruction", start);
+            continue;
+        }
+        pos_ = static_cast<std::size_t>(static_cast<const char *>(q) - d);
+        if (!ensure(2))
+            failAt("the file ends inside this processing instruction", start);
+        ++pos_;
+        if (src_.data()[pos_] == '>') {
+            ++pos_;
+            return;
+        }
+    }
 }
 
-bool XmlPacketReader::skippable(const XmlScanner::Item &it) const
+void XmlPacketReader::cdata()
 {
-    return it.kind == Kind::Comment || it.kind == Kind::ProcessingInstruction ||
-           (it.kind == Kind::Text && XmlScanner::isBlank(std::string_view(buf()).substr(pos_, it.end - pos_)));
+    const std::uint64_t start = offset();
+    pos_ += 9; // "<![CDATA["
+    for (;;) {
+        const char *d = src_.data();
+        const void *b = std::memchr(d + pos_, ']', src_.size() - pos_);
+        if (!b) {
+            pos_ = src_.size();
+            if (!fill())
+                failAt("the file ends inside this CDATA section", start);
+            continue;
+        }
+        pos_ = static_cast<std::size_t>(static_cast<const char *>(b) - d);
+        if (lookingAt("]]>")) {
+            pos_ += 3;
+            return;
+        }
+        if (src_.size() - pos_ < 3)
+            failAt("the file ends inside this CDATA section", start);
+        ++pos_;
+    }
 }
+
+// ---- structure --------------------------------------------------------------
 
 void XmlPacketReader::prolog()
 {
-    for (;;) {
-        const auto it = next();
-        if (!it)
-            fail("no DATAPACKET element", pos_);
-        if (skippable(*it)) {
-            pos_ = it->end;
-            continue;
-        }
-        if (it->kind != Kind::StartTag || it->name != "DATAPACKET")
-            fail("DATAPACKET element expected", pos_);
-        pos_ = it->end;
-        return;
-    }
+    if (lookingAt("<?xml") && ensure(6) && isSpace(src_.data()[pos_ + 5]))
+        processingInstruction(true);
+    skipMisc();
+    if (lookingAt("<!DOCTYPE"))
+        fail("a document type declaration is not supported");
+    const std::uint64_t start = offset();
+    if (peek() < 0)
+        fail("no DATAPACKET element");
+    if (!lookingAt("<") || !ensure(2) || !kNameByte[static_cast<unsigned char>(src_.data()[pos_ + 1])])
+        fail("DATAPACKET element expected");
+    ++pos_;
+    if (name() != "DATAPACKET")
+        failAt("DATAPACKET element expected", start);
+    if (attributes(nullptr))
+        failAt("DATAPACKET holds no METADATA", start);
 }
 
 void XmlPacketReader::body()
 {
     bool haveMetadata = false;
     for (;;) {
-        const auto it = next();
-        if (!it)
-            fail("the file ends before </DATAPACKET>", pos_);
-        if (skippable(*it)) {
-            pos_ = it->end;
-        } else if (it->kind == Kind::StartTag && it->name == "METADATA" && !haveMetadata) {
-            metadata(elementEnd());
-            haveMetadata = true;
-        } else if ((it->kind == Kind::StartTag || it->kind == Kind::EmptyTag) && it->name == "ROWDATA") {
+        skipMisc();
+        const std::uint64_t start = offset();
+        const int c = peek();
+        if (c < 0)
+            fail("the file ends before </DATAPACKET>");
+        if (c != '<' || !ensure(2))
+            fail("unexpected content in DATAPACKET");
+        const char next = src_.data()[pos_ + 1];
+        if (next == '/') {
+            pos_ += 2;
             if (!haveMetadata)
-                fail("ROWDATA comes before METADATA", pos_);
-            pos_ = it->end;
-            if (it->kind == Kind::StartTag)
-                rows();
-        } else if (it->kind == Kind::EndTag && it->name == "DATAPACKET") {
-            if (!haveMetadata)
-                fail("DATAPACKET holds no METADATA", pos_);
-            pos_ = it->end;
+                failAt("DATAPACKET holds no METADATA", start);
+            endTag("DATAPACKET");
             return;
+        }
+        if (!kNameByte[static_cast<unsigned char>(next)])
+            fail("unexpected content in DATAPACKET");
+        ++pos_;
+        const std::string_view n = name();
+        if (n == "METADATA" && !haveMetadata) {
+            Element meta;
+            meta.name = n;
+            meta.offset = start;
+            element(&meta, meta.name, 0);
+            metadata(meta);
+            haveMetadata = true;
+        } else if (n == "ROWDATA") {
+            if (!haveMetadata)
+                failAt("ROWDATA comes before METADATA", start);
+            if (!attributes(nullptr))
+                rows();
         } else {
-            fail("unexpected content in DATAPACKET", pos_);
+            failAt("unexpected content in DATAPACKET", start);
         }
     }
 }
 
 void XmlPacketReader::epilog()
 {
-    while (const auto it = next()) {
-        if (!skippable(*it))
-            fail("unexpected content after </DATAPACKET>", pos_);
-        pos_ = it->end;
+    skipMisc();
+    if (peek() >= 0)
+        fail("unexpected content after </DATAPACKET>");
+}
+
+bool XmlPacketReader::attributes(Attributes *into)
+{
+    Attributes &out = into ? *into : names_;
+    out.clear();
+    bool empty;
+    for (;;) {
+        const bool space = skipSpace();
+        const int c = peek();
+        if (c < 0)
+            fail("the file ends inside a tag");
+        if (c == '/') {
+            ++pos_;
+            expect('>', "'>' is expected after '/' in a tag");
+            empty = true;
+            break;
+        }
+        if (c == '>') {
+            ++pos_;
+            empty = false;
+            break;
+        }
+        if (!space)
+            fail("a blank is expected between attributes");
+        out.emplace_back(std::string(name()), std::string());
+        skipSpace();
+        expect('=', "'=' is expected after an attribute's name");
+        skipSpace();
+        attributeValue(into ? out.back().second : scratch_);
+    }
+    std::vector<std::string_view> names;
+    names.reserve(out.size());
+    for (const auto &a : out)
+        names.push_back(a.first);
+    std::sort(names.begin(), names.end());
+    const auto twice = std::adjacent_find(names.begin(), names.end());
+    if (twice != names.end())
+        fail("the attribute " + std::string(*twice) + " is given twice in one tag");
+    return empty;
+}
+
+void XmlPacketReader::element(Element *into, const std::string &name, int depth)
+{
+    if (depth > kMaxDepth)
+        fail("elements are nested too deeply");
+    if (attributes(into ? &into->attributes : nullptr))
+        return;
+    for (;;) {
+        // Text between the children is read for its references and dropped.
+        for (;;) {
+            const char *d = src_.data();
+            const std::size_t n = src_.size();
+            std::size_t i = pos_;
+            while (i < n && d[i] != '<' && d[i] != '&')
+                ++i;
+            pos_ = i;
+            if (i < n) {
+                if (d[i] == '<')
+                    break;
+                scratch_.clear();
+                reference(scratch_);
+            } else if (!fill()) {
+                fail("the file ends before </" + name + ">");
+            }
+        }
+        const std::uint64_t start = offset();
+        if (!ensure(2))
+            fail("the file ends before </" + name + ">");
+        const char next = src_.data()[pos_ + 1];
+        if (next == '/') {
+            pos_ += 2;
+            endTag(name);
+            return;
+        }
+        if (lookingAt("<!--")) {
+            comment();
+        } else if (lookingAt("<![CDATA[")) {
+            cdata();
+        } else if (next == '?') {
+            processingInstruction(false);
+        } else if (next == '!') {
+            fail("unknown markup after '<!'");
+        } else {
+            ++pos_;
+            const std::string_view child = this->name();
+            // Kept: METADATA's first FIELDS and first PARAMS, and the FIELDs of those FIELDS.
+            bool keep = false;
+            if (into && depth == 0 && (child == "FIELDS" || child == "PARAMS"))
+                keep = std::none_of(into->children.begin(), into->children.end(),
+                                    [&](const Element &e) { return e.name == child; });
+            else if (into && depth == 1 && into->name == "FIELDS" && child == "FIELD")
+                keep = true;
+            if (keep) {
+                into->children.push_back(Element{std::string(child), start, {}, {}});
+                element(&into->children.back(), into->children.back().name, depth + 1);
+            } else {
+                element(nullptr, std::string(child), depth + 1);
+            }
+        }
     }
 }
 
-// Parses buf()[pos_, end) in place with pugixml; pos_ moves to end. The
-// nodes point into the buffer: read them before reading more of the file.
-pugi::xml_node XmlPacketReader::parse(std::size_t end)
+void XmlPacketReader::endTag(std::string_view expected)
 {
-    const auto result = doc_.load_buffer_inplace(buf().data() + pos_, end - pos_,
-                                                 pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8);
-    if (!result)
-        fail(result.description(), pos_ + static_cast<std::size_t>(result.offset));
-    pieceStart_ = pos_;
-    pos_ = end;
-    return doc_;
+    const std::uint64_t start = offset() - 2;
+    const std::string_view n = name();
+    if (n != expected)
+        failAt("</" + std::string(n) + "> does not close <" + std::string(expected) + ">", start);
+    skipSpace();
+    expect('>', "'>' is expected at the end of an end tag");
 }
 
-void XmlPacketReader::metadata(std::size_t end)
+void XmlPacketReader::metadata(const Element &meta)
 {
-    const pugi::xml_node meta = parse(end).child("METADATA");
-    const pugi::xml_node fields = meta.child("FIELDS");
-    for (const pugi::xml_node f : fields.children("FIELD"))
-        packet_.fields.push_back(field(f));
+    for (const Element &part : meta.children) {
+        if (part.name == "FIELDS") {
+            for (const Element &f : part.children)
+                packet_.fields.push_back(field(f));
+        } else if (part.name == "PARAMS") {
+            for (const auto &[name, value] : part.attributes) {
+                xmlcoding::Name decoded;
+                std::string v = value;
+                if (xmlcoding::decodeName(name, decoded)) {
+                    if (decoded.encodedValue && !xmlcoding::decodeValue(v))
+                        failAt("the encoded value of " + name + " is malformed", part.offset);
+                    packet_.params.emplace_back(decoded.name, std::move(v));
+                } else {
+                    packet_.params.emplace_back(name, std::move(v));
+                }
+            }
+        }
+    }
     if (packet_.fields.empty())
-        fail("METADATA declares no fields", pieceStart_);
-    for (const pugi::xml_attribute a : meta.child("PARAMS").attributes())
-        packet_.params.emplace_back(a.name(), a.value());
-    packet_.records = RecordStore(static_cast<int>(packet_.fields.size()));
-    values_.assign(packet_.fields.size(), {});
+        failAt("METADATA declares no fields", meta.offset);
+    const std::size_t count = packet_.fields.size();
+    packet_.records = RecordStore(static_cast<int>(count));
+    for (const FieldDef &f : packet_.fields)
+        rowNames_.push_back(xmlcoding::rowAttributeName(f.name));
+    values_.assign(count, {});
+    given_.assign(count, 0);
 }
 
-FieldDef XmlPacketReader::field(const pugi::xml_node f)
+FieldDef XmlPacketReader::field(const Element &f)
 {
     FieldDef def;
     bool named = false;
-    for (const pugi::xml_attribute a : f.attributes()) {
-        const std::string_view name = a.name();
-        const std::string_view value = a.value();
-        if (name == "attrname") {
+    for (const auto &[raw, rawValue] : f.attributes) {
+        std::string name = raw;
+        std::string value = rawValue;
+        bool reserved = true; // may be one of the description's own attributes
+        xmlcoding::Name decoded;
+        if (xmlcoding::decodeName(raw, decoded)) {
+            if (decoded.encodedValue && !xmlcoding::decodeValue(value))
+                failAt("the encoded value of " + raw + " is malformed", f.offset);
+            name = std::move(decoded.name);
+            reserved = decoded.occurrence == 1;
+        }
+        if (reserved && name == "attrname") {
             def.name = value;
             named = true;
-        } else if (name == "fieldtype") {
+        } else if (reserved && name == "fieldtype") {
             def.type = value;
-        } else if (name == "WIDTH") {
+        } else if (reserved && name == "WIDTH") {
             const auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), def.width);
             if (ec != std::errc() || p != value.data() + value.size() || def.width < 0)
-                fail("the WIDTH of a FIELD is not a number: \"" + std::string(value) + "\"", pieceStart_);
-        } else if (name == "required") {
+                failAt("the WIDTH of a FIELD is not a number: \"" + value + "\"", f.offset);
+        } else if (reserved && name == "required" && (value == "true" || value == "false")) {
             def.required = value == "true";
-            if (value != "true" && value != "false")
-                def.extra.emplace_back(name, value);
         } else {
-            def.extra.emplace_back(name, value);
+            def.extra.emplace_back(std::move(name), std::move(value));
         }
     }
     if (!named || def.name.empty())
-        fail("a FIELD has no attrname", pieceStart_);
+        failAt("a FIELD has no attrname", f.offset);
     return def;
 }
 
 void XmlPacketReader::rows()
 {
     for (;;) {
-        dropProcessed();
-        const std::size_t start = pos_;
-        bool done = false;
-        while (!done && pos_ - start < kBatch) {
-            const auto it = next();
-            if (!it)
-                fail("the file ends before </ROWDATA>", pos_);
-            if (it->kind == Kind::EndTag && it->name == "ROWDATA") {
-                done = true;
-            } else if (skippable(*it) || it->kind == Kind::EmptyTag) {
-                pos_ = it->end;
-            } else if (it->kind == Kind::StartTag) {
-                pos_ = elementEnd();
-            } else {
-                fail("unexpected content in ROWDATA", pos_);
-            }
-        }
-        const std::size_t end = pos_;
-        pos_ = start;
-        const pugi::xml_node batch = parse(end);
-        for (const pugi::xml_node row : batch.children())
-            this->row(row);
-        if (done) {
-            pos_ = next()->end; // </ROWDATA>
+        skipSpace();
+        const int c = peek();
+        if (c < 0)
+            fail("the file ends before </ROWDATA>");
+        if (c != '<')
+            fail("unexpected content in ROWDATA");
+        if (!ensure(2))
+            fail("the file ends before </ROWDATA>");
+        const std::uint64_t start = offset();
+        const char next = src_.data()[pos_ + 1];
+        if (next == '/') {
+            pos_ += 2;
+            endTag("ROWDATA");
             return;
+        }
+        if (lookingAt("<!--")) {
+            comment();
+        } else if (next == '?') {
+            processingInstruction(false);
+        } else if (next == '!' || !kNameByte[static_cast<unsigned char>(next)]) {
+            fail("unexpected content in ROWDATA");
+        } else {
+            ++pos_;
+            const std::string_view n = name();
+            if (n != "ROW")
+                failAt("unexpected element <" + std::string(n) + "> in ROWDATA", start);
+            row();
         }
     }
 }
 
-void XmlPacketReader::row(const pugi::xml_node row)
+int XmlPacketReader::expectedField()
 {
-    if (row.type() != pugi::node_element)
-        return; // comments and processing instructions between rows
-    if (std::strcmp(row.name(), "ROW") != 0)
-        fail(std::string("unexpected element <") + row.name() + "> in ROWDATA",
-             pieceStart_ + static_cast<std::size_t>(row.offset_debug()));
-    if (row.first_child())
-        fail("a ROW holds nested content, which is not supported",
-             pieceStart_ + static_cast<std::size_t>(row.offset_debug()));
-    std::fill(values_.begin(), values_.end(), std::string_view());
-    const auto &fields = packet_.fields;
-    std::size_t hint = 0;
-    for (const pugi::xml_attribute a : row.attributes()) {
-        // Attributes come in field order, empty fields left out: look
-        // from the field after the last one found, then from the start.
-        const char *name = a.name();
-        std::size_t f = hint;
-        while (f < fields.size() && std::strcmp(fields[f].name.c_str(), name) != 0)
-            ++f;
-        if (f == fields.size()) {
-            f = 0;
-            while (f < hint && std::strcmp(fields[f].name.c_str(), name) != 0)
-                ++f;
-            if (f == hint)
-                continue; // not a field: row state and the like
+    // Attributes come in field order, empty fields left out: the name at
+    // pos_ is most often that of the next field or of one shortly after.
+    const char *d = src_.data() + pos_;
+    const std::size_t left = src_.size() - pos_;
+    for (std::size_t f = hint_; f < rowNames_.size(); ++f) {
+        const std::string &n = rowNames_[f];
+        if (left > n.size() && n[0] == d[0] && std::memcmp(d, n.data(), n.size()) == 0 &&
+            !kNameByte[static_cast<unsigned char>(d[n.size()])]) {
+            pos_ += n.size();
+            hint_ = f + 1;
+            return static_cast<int>(f);
         }
-        values_[f] = a.value();
-        hint = f + 1;
     }
-    packet_.records.append(values_);
+    return -1;
+}
+
+int XmlPacketReader::fieldOf(std::string_view n, bool &encoded)
+{
+    encoded = false;
+    // Attributes come in field order, empty fields left out: look from the
+    // field after the last one found, then from the start.
+    const std::size_t count = rowNames_.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t f = hint_ + k < count ? hint_ + k : hint_ + k - count;
+        if (rowNames_[f] == n) {
+            hint_ = f + 1 < count ? f + 1 : 0;
+            return static_cast<int>(f);
+        }
+    }
+    xmlcoding::Name decoded;
+    if (xmlcoding::decodeName(n, decoded) && decoded.occurrence == 1) {
+        for (std::size_t f = 0; f < count; ++f) {
+            if (packet_.fields[f].name == decoded.name) {
+                encoded = decoded.encodedValue;
+                return static_cast<int>(f);
+            }
+        }
+    }
+    // A file from elsewhere may name a field in a way this program would encode.
+    for (std::size_t f = 0; f < count; ++f) {
+        if (packet_.fields[f].name == n)
+            return static_cast<int>(f);
+    }
+    return -1;
+}
+
+void XmlPacketReader::row()
+{
+    for (std::size_t f = 0; f < values_.size(); ++f) {
+        if (given_[f]) {
+            values_[f].clear();
+            given_[f] = 0;
+        }
+    }
+    ignored_.clear();
+    hint_ = 0;
+    for (;;) {
+        const bool space = skipSpace();
+        const int c = peek();
+        if (c < 0)
+            fail("the file ends inside a tag");
+        if (c == '/') {
+            ++pos_;
+            expect('>', "'>' is expected after '/' in a tag");
+            break;
+        }
+        if (c == '>') {
+            ++pos_;
+            // Only blanks, comments and processing instructions may follow, then </ROW>.
+            for (;;) {
+                skipMisc();
+                if (lookingAt("</")) {
+                    pos_ += 2;
+                    endTag("ROW");
+                    break;
+                }
+                if (peek() < 0)
+                    fail("the file ends before </ROW>");
+                fail("a ROW holds nested content, which is not supported");
+            }
+            break;
+        }
+        if (!space)
+            fail("a blank is expected between attributes");
+        const std::uint64_t at = offset();
+        bool encoded = false;
+        int f = expectedField();
+        std::string_view n;
+        if (f >= 0) {
+            n = rowNames_[static_cast<std::size_t>(f)];
+        } else {
+            n = name();
+            f = fieldOf(n, encoded);
+        }
+        std::string *value = &scratch_;
+        if (f >= 0) {
+            if (given_[static_cast<std::size_t>(f)])
+                failAt("the attribute " + std::string(n) + " is given twice in one tag", at);
+            given_[static_cast<std::size_t>(f)] = 1;
+            value = &values_[static_cast<std::size_t>(f)];
+        } else {
+            // Not a field (a row state and the like): read and dropped.
+            if (std::find(ignored_.begin(), ignored_.end(), n) != ignored_.end())
+                failAt("the attribute " + std::string(n) + " is given twice in one tag", at);
+            ignored_.emplace_back(n);
+        }
+        // name="value", most often without blanks around '='.
+        const char *d = src_.data() + pos_;
+        if (src_.size() - pos_ >= 2 && d[0] == '=' && (d[1] == '"' || d[1] == '\'')) {
+            ++pos_;
+        } else {
+            skipSpace();
+            expect('=', "'=' is expected after an attribute's name");
+            skipSpace();
+        }
+        attributeValue(*value);
+        if (encoded && !xmlcoding::decodeValue(*value))
+            failAt("the encoded value of this attribute is malformed", at);
+    }
+    packet_.records.append(std::span<const std::string>(values_));
+    // A value far longer than usual gives its memory back.
+    for (std::string &v : values_) {
+        if (v.capacity() > (std::size_t{1} << 16))
+            std::string().swap(v);
+    }
+    if (scratch_.capacity() > (std::size_t{1} << 16))
+        std::string().swap(scratch_);
 }
 
 } // namespace engine

@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <string_view>
 
 namespace engine {
@@ -93,49 +97,141 @@ XmlSource::Encoding XmlSource::detectEncoding(InputFile &file)
     return utf8 ? Encoding::Utf8 : Encoding::Cp1251;
 }
 
-XmlSource::XmlSource(InputFile &file, Encoding encoding) : file_(file), encoding_(encoding)
+XmlSource::XmlSource(InputFile &file, Encoding encoding, bool verify)
+    : file_(file), encoding_(encoding), check_(verify)
 {
     buffer_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(2 * kBlock, 2 * file.size() + 16)));
-    more();
-    if (buffer_.starts_with("\xEF\xBB\xBF"))
+    std::size_t dropped;
+    more(0, dropped);
+    if (buffer_.starts_with("\xEF\xBB\xBF")) {
         buffer_.erase(0, 3);
+        checked_ = 0;
+        check(atEnd_);
+    }
 }
 
-bool XmlSource::more()
+bool XmlSource::more(std::size_t keep, std::size_t &dropped)
 {
+    dropped = 0;
     if (atEnd_)
         return false;
+    // Bytes not yet checked (the start of a character that the next block
+    // completes) stay, even when the reader has passed them.
+    if (check_)
+        keep = std::min(keep, checked_);
+    if (keep > 0) {
+        buffer_.erase(0, keep);
+        dropped_ += keep;
+        checked_ -= std::min(checked_, keep);
+        dropped = keep;
+    }
+    const std::size_t want = std::max(kBlock, buffer_.size());
     std::size_t n;
     if (encoding_ == Encoding::Utf8) {
-        n = file_.appendTo(buffer_, kBlock);
+        n = file_.appendTo(buffer_, want);
     } else {
         raw_.clear();
-        n = file_.appendTo(raw_, kBlock);
+        n = file_.appendTo(raw_, want);
         text::appendCp1251AsUtf8(raw_, buffer_);
     }
     if (n == 0)
         atEnd_ = true;
+    check(atEnd_);
     return n > 0;
 }
 
-void XmlSource::consume(std::size_t n)
+std::uint64_t XmlSource::bytesLeft() const noexcept
 {
-    dropped_ += n;
-    buffer_.erase(0, n);
+    return file_.size() > file_.offset() ? file_.size() - file_.offset() : 0;
 }
 
-std::string XmlSource::where(std::size_t pos)
+void XmlSource::check(bool last)
 {
-    const std::uint64_t target = dropped_ + std::min(pos, buffer_.size());
+    if (!check_)
+        return;
+    const auto *begin = reinterpret_cast<const unsigned char *>(buffer_.data());
+    const auto *p = begin + checked_;
+    const auto *end = begin + buffer_.size();
+    while (p < end) {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time: on to the first that is not printable ASCII.
+        if (end - p >= 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            // Signed: bytes from 0x80 on count as below 0x20 too.
+            const int mask = _mm_movemask_epi8(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)));
+            if (mask == 0) {
+                p += 16;
+                continue;
+            }
+            p += __builtin_ctz(static_cast<unsigned>(mask));
+        }
+#endif
+        // Eight plain characters (printable ASCII) at a time.
+        if (end - p >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            constexpr std::uint64_t ones = 0x0101010101010101ULL;
+            constexpr std::uint64_t highs = 0x8080808080808080ULL;
+            if (((w | (w - ones * 0x20)) & highs) == 0) {
+                p += 8;
+                continue;
+            }
+        }
+        const unsigned char c = *p;
+        if (c >= 0x20 && c < 0x80) {
+            ++p;
+            continue;
+        }
+        // Runs of two-byte characters (Cyrillic) quickly.
+        if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            p += 2;
+            while (end - p >= 2 && p[0] >= 0xC2 && p[0] <= 0xDF && (p[1] & 0xC0) == 0x80)
+                p += 2;
+            continue;
+        }
+        if (c < 0x80) {
+            if (c != '\t' && c != '\n' && c != '\r')
+                fail("the control character " + std::to_string(c) + " is not allowed in XML",
+                     dropped_ + static_cast<std::size_t>(p - begin));
+            ++p;
+            continue;
+        }
+        std::size_t extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
+        if (static_cast<std::size_t>(end - p) <= extra && !last)
+            break; // the rest of the sequence comes with the next block
+        std::uint32_t cp = c & (0x3Fu >> extra);
+        bool ok = extra > 0 && static_cast<std::size_t>(end - p) > extra;
+        for (std::size_t k = 1; ok && k <= extra; ++k) {
+            ok = (p[k] & 0xC0) == 0x80;
+            cp = (cp << 6) | (p[k] & 0x3F);
+        }
+        const std::uint32_t min = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
+        if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            fail("bytes that are not UTF-8", dropped_ + static_cast<std::size_t>(p - begin));
+        if (cp == 0xFFFE || cp == 0xFFFF)
+            fail("a character that XML does not allow", dropped_ + static_cast<std::size_t>(p - begin));
+        p += extra + 1;
+    }
+    checked_ = static_cast<std::size_t>(p - begin);
+}
+
+void XmlSource::fail(const std::string &what, std::uint64_t offset)
+{
+    throw DataSetError("Cannot read data file " + file_.fileName() + ": " + where(offset) + ": " + what);
+}
+
+std::string XmlSource::where(std::uint64_t target)
+{
     std::uint64_t line = 1;
     std::uint64_t column = 1;
     try {
         file_.rewind();
-        XmlSource again(file_, encoding_);
+        XmlSource again(file_, encoding_, false);
         std::uint64_t seen = 0;
-        while (seen < target) {
-            const std::string &b = again.buffer();
-            const std::size_t upto = static_cast<std::size_t>(std::min<std::uint64_t>(b.size(), target - seen));
+        for (;;) {
+            const std::size_t upto =
+                static_cast<std::size_t>(std::min<std::uint64_t>(again.size(), target - seen));
+            const char *b = again.data();
             for (std::size_t i = 0; i < upto; ++i) {
                 if (b[i] == '\n') {
                     ++line;
@@ -145,8 +241,8 @@ std::string XmlSource::where(std::size_t pos)
                 }
             }
             seen += upto;
-            again.consume(upto);
-            if (seen < target && !again.more())
+            std::size_t dropped;
+            if (seen >= target || !again.more(again.size(), dropped))
                 break;
         }
     } catch (const DataSetError &) {

@@ -7,6 +7,7 @@
 
 #include "engine/DataSet.h"
 #include "platform/controls/Edit.h"
+#include "platform/grid/DBGrid.h"
 #include "platform/report/PreviewWindow.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportDocument.h"
@@ -14,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -68,6 +70,7 @@ private slots:
     void conditionsCopiedInOrder_data();
     void conditionsCopiedInOrder();
     void previewOfTheSearchResult();
+    void reportPrintsOnlyWhatPassesAfterAnEditInTheGrid();
     void closedTable1GivesTheEmptyReport();
     void ctrlPWhilePreviewIsOpen();
     void focusComesBack();
@@ -150,6 +153,44 @@ void TestPrintCommand::previewOfTheSearchResult()
     QCOMPARE(SearchResForm->FamiliFilter_QRLabel->caption(), QStringLiteral("ПЕТРОВ"));
     QCOMPARE(m_fixture->current("Nsa_famili"), QStringLiteral("ИВАНОВ99")); // the last one passing
     QTRY_VERIFY(!preview());
+}
+
+// After the search, one record is changed in the grid and posted, another is
+// still being typed when the print command is given: both are posted, the
+// grid keeps showing the first, and the report prints neither, since neither
+// passes any longer.
+void TestPrintCommand::reportPrintsOnlyWhatPassesAfterAnEditInTheGrid()
+{
+    start(6);
+    TZvonbukForm &w = m_fixture->window();
+    WindowFixture::type(QStringLiteral("ИВАНОВ"));
+    WindowFixture::key(Qt::Key_Return);
+    QCOMPARE(m_fixture->column("Nsa_famili"), (QStringList{"ИВАНОВ1", "ИВАНОВ3", "ИВАНОВ5"}));
+    w.mmView_Mode_Edit->trigger();
+    WindowFixture::type(QStringLiteral("СИДОРОВ1"));
+    WindowFixture::key(Qt::Key_Down);
+    WindowFixture::type(QStringLiteral("ПЕТРОВ3"));
+    QVERIFY(w.DBGrid1->cellEditor());
+
+    QStringList printed;
+    printCommand(w, [&] {
+        QTRY_VERIFY(preview()->action(QStringLiteral("Print"))->isEnabled());
+        const auto &document = *preview()->document();
+        for (int i = 1; i + 1 < document.bandCount(0); ++i)
+            printed << document.text(document.band(0, i), 0);
+    });
+    QCOMPARE(printed, QStringList{"ИВАНОВ5"});
+    QCOMPARE(w.Table1->state(), engine::DataSetState::Browse);
+    QCOMPARE(m_fixture->column("Nsa_famili"), QStringList{"ИВАНОВ5"});
+
+    w.Table1->close(); // as at the end of the program
+    engine::DataSet saved("Check");
+    saved.setFileName(m_fixture->dataPath().toStdString());
+    saved.open();
+    QStringList surnames;
+    for (int row = 0; row < saved.rowCount(); ++row)
+        surnames << QString::fromStdString(std::string(saved.text(row, saved.fieldIndex("Nsa_famili"))));
+    QCOMPARE(surnames, (QStringList{"СИДОРОВ1", "ПЕТРОВ2", "ПЕТРОВ3", "ПЕТРОВ4", "ИВАНОВ5", "ПЕТРОВ6"}));
 }
 
 void TestPrintCommand::closedTable1GivesTheEmptyReport()

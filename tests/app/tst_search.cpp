@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -47,6 +48,19 @@ QString filterOf(const TZvonbukForm &w)
     return QString::fromStdString(w.Table1->filter());
 }
 
+// The surname of every record of a data file, read back by a data set of its own.
+QStringList surnamesIn(const QString &path)
+{
+    engine::DataSet data("Check");
+    data.setFileName(path.toStdString());
+    data.open();
+    const int field = data.fieldIndex("Nsa_famili");
+    QStringList result;
+    for (int row = 0; row < data.rowCount(); ++row)
+        result << QString::fromStdString(std::string(data.text(row, field)));
+    return result;
+}
+
 } // namespace
 
 class TestSearch : public QObject {
@@ -68,6 +82,8 @@ private slots:
     void anotherWindowDoesNotLeaveTheField();
     void openingTheMenuDoesNotLeaveTheField();
     void pendingEditEndsFirst();
+    void searchShowsOnlyWhatPassesAfterAnEditInTheGrid_data();
+    void searchShowsOnlyWhatPassesAfterAnEditInTheGrid();
 
     void closedDataSet();
     void fieldMissingFromTheDataFile();
@@ -361,6 +377,65 @@ void TestSearch::pendingEditEndsFirst()
     QCOMPARE(table.state(), engine::DataSetState::Browse);
     QCOMPARE(table.rowCount(), 3);
     QCOMPARE(w.Label2->text(), QStringLiteral("Найдено 3 записи"));
+}
+
+// In edit mode the first record found is changed through the grid so that it
+// no longer passes, then the search runs again with the same texts: the
+// record is posted, whatever was still being typed into the cell included,
+// and the result, the line and the file hold what passes and what was typed.
+void TestSearch::searchShowsOnlyWhatPassesAfterAnEditInTheGrid_data()
+{
+    QTest::addColumn<int>("finishKey"); // 0: the text is still being typed in the cell
+    QTest::addColumn<bool>("byLabel1");  // false: Enter in the search field
+
+    QTest::newRow("Enter, then ПОИСК") << int(Qt::Key_Return) << true;
+    QTest::newRow("Down, then ПОИСК") << int(Qt::Key_Down) << true;
+    QTest::newRow("still typing, then ПОИСК") << 0 << true;
+    QTest::newRow("cell left, then a changed field left") << 0 << false;
+}
+
+void TestSearch::searchShowsOnlyWhatPassesAfterAnEditInTheGrid()
+{
+    QFETCH(int, finishKey);
+    QFETCH(bool, byLabel1);
+    WindowFixture f({
+        {"АА00", "", "", "", "", "", ""},
+        {"ББ00", "", "", "", "", "", ""},
+        {"АА01", "", "", "", "", "", ""},
+        {"АА02", "", "", "", "", "", ""},
+    });
+    TZvonbukForm &w = f.window();
+    WindowFixture::type(QStringLiteral("АА"));
+    WindowFixture::key(Qt::Key_Return);
+    QCOMPARE(w.Label2->text(), QStringLiteral("Найдено 3 записи"));
+
+    w.mmView_Mode_Edit->trigger();
+    QCOMPARE(WindowFixture::focus(), static_cast<QWidget *>(w.DBGrid1));
+    QCOMPARE(f.current("Nsa_famili"), QStringLiteral("АА00"));
+    WindowFixture::type(QStringLiteral("ББ99"));
+    QVERIFY(w.DBGrid1->cellEditor());
+    if (finishKey)
+        WindowFixture::key(finishKey);
+
+    if (byLabel1) {
+        clickLabel1(w);
+    } else {
+        // A search field changed and changed back, then left: the same texts.
+        w.Edit2_Initsi->setFocus();
+        WindowFixture::type(QStringLiteral("А"));
+        WindowFixture::key(Qt::Key_Backspace);
+        WindowFixture::key(Qt::Key_Tab);
+    }
+
+    QCOMPARE(filterOf(w), QStringLiteral("Nsa_famili = 'АА*'"));
+    QCOMPARE(w.Table1->state(), engine::DataSetState::Browse);
+    QCOMPARE(f.column("Nsa_famili"), (QStringList{"АА01", "АА02"}));
+    QCOMPARE(w.Label2->text(), QStringLiteral("Найдено 2 записи"));
+    QCOMPARE(f.currentRow(), 0);
+    QVERIFY(!w.DBGrid1->cellEditor() || w.DBGrid1->cellEditor()->text() != QStringLiteral("ББ99"));
+
+    w.Table1->close(); // as at the end of the program
+    QCOMPARE(surnamesIn(f.dataPath()), (QStringList{"ББ99", "ББ00", "АА01", "АА02"}));
 }
 
 void TestSearch::closedDataSet()

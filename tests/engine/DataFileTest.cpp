@@ -5,10 +5,13 @@
 #include "engine/DataFile.h"
 #include "engine/DataSetError.h"
 #include "engine/FileOps.h"
+#include "engine/Text.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <malloc.h>
 #include <random>
 
 using namespace enginetest;
@@ -17,6 +20,9 @@ using engine::DataPacket;
 using engine::FieldDef;
 
 namespace {
+
+const std::string kHeadForOld = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DATAPACKET><METADATA><FIELDS>"
+                                "<FIELD attrname=\"A\" fieldtype=\"string\"/></FIELDS></METADATA>";
 
 engine::FileOps &ops()
 {
@@ -124,6 +130,113 @@ TEST(XmlForm, EmptyValuesAreLeftOutAndRequiredIsMarked)
               std::string::npos);
 }
 
+// Pieces of names and texts: plain ones, and what XML cannot carry as it is.
+const std::vector<std::string> kPieces = {
+    "a", "Z", "_", "1", "-", ".", ":", " ", "Код", "ё", "№", "&", "<", ">", "\"", "'", "\\", "=", "_.", "_.n",
+    ".2E", "\t", "\n", "\r", "\r\n", std::string("\0", 1), "\x01", "\x1F", "\x7F", "\xFF", "\xC0", "\x80",
+    "\xED\xA0\x80" /* a lone surrogate */, "\xEF\xBF\xBE" /* U+FFFE */, "\xF0\x9F\x93\x9E" /* a telephone */,
+    "\xC2\xA0", "&#0;", "&amp;", "]]>", "--", "?>", "xml", "ROW", "attrname", "WIDTH"};
+
+std::string randomText(std::mt19937 &rng, std::size_t maxPieces)
+{
+    std::string s;
+    const std::size_t n = rng() % (maxPieces + 1);
+    for (std::size_t i = 0; i < n; ++i)
+        s += kPieces[rng() % kPieces.size()];
+    return s;
+}
+
+DataPacket randomPacket(std::mt19937 &rng)
+{
+    DataPacket p;
+    const std::size_t fieldCount = 1 + rng() % 6;
+    while (p.fields.size() < fieldCount) {
+        FieldDef f;
+        f.name = rng() % 3 == 0 ? "Nsa_f" + std::to_string(p.fields.size()) : randomText(rng, 4);
+        const bool taken = std::any_of(p.fields.begin(), p.fields.end(), [&](const FieldDef &o) {
+            return engine::text::equalsIgnoreCase(o.name, f.name);
+        });
+        if (f.name.empty() || taken)
+            continue;
+        if (rng() % 4 == 0)
+            f.type = randomText(rng, 2);
+        f.width = static_cast<int>(rng() % 3 == 0 ? 0 : rng() % 100);
+        f.required = rng() % 2 == 0;
+        for (std::size_t k = rng() % 3; k > 0; --k)
+            f.extra.emplace_back(randomText(rng, 2), randomText(rng, 3));
+        p.fields.push_back(f);
+    }
+    for (std::size_t k = rng() % 3; k > 0; --k)
+        p.params.emplace_back(randomText(rng, 2), randomText(rng, 3));
+    p.records = engine::RecordStore(static_cast<int>(fieldCount));
+    for (std::size_t r = rng() % 8; r > 0; --r) {
+        std::vector<std::string> values;
+        for (std::size_t f = 0; f < fieldCount; ++f)
+            values.push_back(rng() % 4 == 0 ? std::string() : randomText(rng, 6));
+        p.records.append(std::span<const std::string>(values));
+    }
+    return p;
+}
+
+// Whatever the program can hold comes back identical from either form.
+TEST(RandomDirectories, ComeBackIdenticalFromEitherForm)
+{
+    TempDir dir;
+    std::mt19937 rng(1102);
+    for (int round = 0; round < 400; ++round) {
+        const DataPacket original = randomPacket(rng);
+        for (const char *name : {"r.xml", "r.cds"}) {
+            SCOPED_TRACE(std::string(name) + " round " + std::to_string(round));
+            DataFile::save(dir.file(name), original, ops());
+            const auto loaded = DataFile::load(dir.file(name), ops());
+            ASSERT_TRUE(loaded);
+            expectSamePacket(original, *loaded);
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+TEST(XmlForm, NameWithABlankAndTextsXmlCannotCarryAreEncoded)
+{
+    TempDir dir;
+    DataPacket p = richPacket();
+    p.fields.push_back(FieldDef{"Код абонента", "string", 10, false, {}});
+    engine::RecordStore records(10);
+    const std::vector<std::string> row = {"ИВАНОВ", "", "", "", "", "", std::string("до") + std::string(1, '\0') + "после", "", "", "A-1"};
+    records.append(std::span<const std::string>(row));
+    p.records = std::move(records);
+    DataFile::save(dir.file("a.xml"), p, ops());
+    const std::string xml = readFile(dir.file("a.xml"));
+    EXPECT_NE(xml.find("<FIELD attrname=\"Код абонента\" fieldtype=\"string\" WIDTH=\"10\"/>"), std::string::npos);
+    EXPECT_NE(xml.find("<ROW Nsa_famili=\"ИВАНОВ\" _.vNsa_prim=\"до\\00после\" _.nКод.20абонента=\"A-1\"/>"),
+              std::string::npos)
+        << xml;
+    const auto loaded = DataFile::load(dir.file("a.xml"), ops());
+    ASSERT_TRUE(loaded);
+    expectSamePacket(p, *loaded);
+}
+
+// Directories of plain names and texts are written byte for byte as before.
+TEST(XmlForm, SampleDirectoryIsWrittenBackByteForByte)
+{
+    TempDir dir;
+    const auto sample = DataFile::load(ABONIX_SAMPLE_DIRECTORY, ops());
+    ASSERT_TRUE(sample);
+    DataFile::save(dir.file("copy.xml"), *sample, ops());
+    EXPECT_EQ(readFile(dir.file("copy.xml")), readFile(ABONIX_SAMPLE_DIRECTORY));
+}
+
+// Files written by earlier versions, with control characters as references.
+TEST(XmlForm, ControlCharacterReferencesOfEarlierVersionsAreRead)
+{
+    TempDir dir;
+    writeFile(dir.file("old.xml"), kHeadForOld + "<ROWDATA><ROW A=\"a&#1;b&#0;c&#31;d\"/></ROWDATA></DATAPACKET>");
+    const auto p = DataFile::load(dir.file("old.xml"), ops());
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->records.value(0, 0), std::string_view("a\x01" "b\0c\x1F" "d", 7));
+}
+
 std::string cp1251Xml(const std::string &declaration)
 {
     // ИВАНОВ, Ёж, №5 in windows-1251.
@@ -176,6 +289,79 @@ TEST(XmlForm, LargeFileIsReadPieceByPiece)
             EXPECT_EQ(p->records.value(r, f), rows[r][static_cast<std::size_t>(f)]);
     }
 }
+
+// Heap in use, sampled at every read from the file.
+class HeapWatch : public engine::FileOps {
+public:
+    HeapWatch() : base_(inUse()) {}
+    ssize_t read(int fd, void *data, std::size_t size) override
+    {
+        peak_ = std::max(peak_, inUse());
+        return FileOps::read(fd, data, size);
+    }
+    // The most the heap grew while reading, in bytes.
+    std::size_t growth() const { return peak_ > base_ ? peak_ - base_ : 0; }
+
+private:
+    static std::size_t inUse()
+    {
+        const struct mallinfo2 m = ::mallinfo2();
+        return m.uordblks + m.hblkhd;
+    }
+    std::size_t base_;
+    std::size_t peak_ = 0;
+};
+
+struct Filler {
+    const char *label;
+    std::string before; // comes first, then 32 MiB of `unit`, then `after`
+    std::string unit;
+    std::string after;
+};
+
+void PrintTo(const Filler &f, std::ostream *os)
+{
+    *os << f.label;
+}
+
+class XmlFiller : public ::testing::TestWithParam<Filler> {};
+
+// Blanks, comments and processing instructions are dropped as they are read:
+// however much of them a file holds, reading keeps only a bounded buffer.
+TEST_P(XmlFiller, IsReadInBoundedMemory)
+{
+    TempDir dir;
+    const std::string name = dir.file("filler.xml");
+    const Filler &f = GetParam();
+    std::string xml = f.before;
+    while (xml.size() < f.before.size() + (std::size_t{32} << 20))
+        xml += f.unit;
+    xml += f.after;
+    writeFile(name, xml);
+    xml = std::string();
+    HeapWatch watch;
+    const auto p = DataFile::load(name, watch);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->records.size(), 1u);
+    EXPECT_LT(watch.growth(), std::size_t{8} << 20);
+}
+
+const std::string kDirectoryStart = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DATAPACKET><METADATA><FIELDS>"
+                                    "<FIELD attrname=\"A\" fieldtype=\"string\"/></FIELDS></METADATA><ROWDATA>";
+const std::string kOneRow = "<ROW A=\"1\"/>";
+const std::string kDirectoryEnd = "</ROWDATA></DATAPACKET>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XmlFiller,
+    ::testing::Values(Filler{"TrailingBlanks", kDirectoryStart + kOneRow + kDirectoryEnd, "        \n", ""},
+                      Filler{"BlanksBeforeThePacket", "<?xml version=\"1.0\"?>", " \r\n\t",
+                             kDirectoryStart.substr(kDirectoryStart.find('\n')) + kOneRow + kDirectoryEnd},
+                      Filler{"BlanksBetweenRows", kDirectoryStart, "\n", kOneRow + kDirectoryEnd},
+                      Filler{"LongComment", kDirectoryStart + "<!--", " comment - text ", "-->" + kOneRow + kDirectoryEnd},
+                      Filler{"ManyComments", kDirectoryStart + kOneRow, "<!-- x -->", kDirectoryEnd},
+                      Filler{"LongProcessingInstruction", kDirectoryStart + kOneRow + kDirectoryEnd + "<?note ",
+                             "what ? is > this ", "?>"}),
+    [](const auto &info) { return std::string(info.param.label); });
 
 struct Broken {
     const char *label;
@@ -238,6 +424,29 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"MissingEnd", kHead + "<DATAPACKET>" + kMeta + "<ROWDATA><ROW A=\"1\"/>", "ends before </ROWDATA>"},
         Broken{"Doctype", kHead + "<!DOCTYPE x [<!ENTITY e \"v\">]><DATAPACKET>" + kMeta + "</DATAPACKET>",
                "document type"},
+        Broken{"UndefinedEntity", kHead + "<DATAPACKET>" + kMeta + "<ROWDATA>\n<ROW A=\"&xxe;\"/></ROWDATA></DATAPACKET>",
+               "line 3, column 9: the entity &xxe; is not defined"},
+        Broken{"UndefinedEntityInMetadata",
+               kHead + "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"A&e;\"/></FIELDS></METADATA></DATAPACKET>",
+               "line 2, column 49: the entity &e; is not defined"},
+        Broken{"NotUtf8", kHead + "<DATAPACKET>" + kMeta + "<ROWDATA>\n<ROW A=\"\xC8\xC2\"/></ROWDATA></DATAPACKET>",
+               "line 3, column 9: bytes that are not UTF-8"},
+        Broken{"NotUtf8Surrogate", kHead + "<DATAPACKET>" + kMeta + "<ROWDATA>\n<ROW A=\"\xED\xA0\x80\"/></ROWDATA></DATAPACKET>",
+               "line 3, column 9: bytes that are not UTF-8"},
+        Broken{"ControlCharacter", kHead + "<DATAPACKET>" + kMeta + "<ROWDATA>\n<ROW A=\"a\x01\"/></ROWDATA></DATAPACKET>",
+               "line 3, column 10: the control character 1"},
+        Broken{"NulByte", kHead + "<DATAPACKET>" + kMeta + "<ROWDATA>\n<ROW A=\"a" + std::string(1, '\0') + "b\"/></ROWDATA></DATAPACKET>",
+               "line 3, column 10: the control character 0"},
+        Broken{"AttributeTwice", kHead + "<DATAPACKET>" + kMeta + "<ROWDATA>\n<ROW A=\"1\" A=\"2\"/></ROWDATA></DATAPACKET>",
+               "line 3"},
+        Broken{"NoBlankBetweenAttributes",
+               kHead + "<DATAPACKET>" + kMeta + "<ROWDATA>\n<ROW A=\"1\"B=\"2\"/></ROWDATA></DATAPACKET>", "line 3"},
+        Broken{"LessThanInValue", kHead + "<DATAPACKET>" + kMeta + "<ROWDATA>\n<ROW A=\"<\"/></ROWDATA></DATAPACKET>",
+               "line 3"},
+        Broken{"BadCharacterReference",
+               kHead + "<DATAPACKET>" + kMeta + "<ROWDATA>\n<ROW A=\"&#xD800;\"/></ROWDATA></DATAPACKET>", "line 3"},
+        Broken{"DoubleDashInComment", kHead + "<DATAPACKET>" + kMeta + "<!-- a -- b --><ROWDATA/></DATAPACKET>",
+               "'--'"},
         Broken{"OtherEncoding", "<?xml version=\"1.0\" encoding=\"KOI8-R\"?><DATAPACKET/>", "KOI8-R"},
         Broken{"Utf16", std::string("\xFF\xFE<\0?\0", 6), "UTF-16"}),
     [](const auto &info) { return std::string(info.param.label); });

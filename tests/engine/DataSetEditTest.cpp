@@ -1,5 +1,8 @@
 #include "DataSetFixture.h"
 
+#include <functional>
+#include <utility>
+
 using namespace enginetest;
 using engine::DataSetEvent;
 using engine::DataSetState;
@@ -113,8 +116,9 @@ TEST_F(DataSetEdit, NewRecordStaysInTheSearchResultUntilTheNextSearch)
     EXPECT_EQ(surnames(), (std::vector<std::string>{"ИВАНОВ", "ПЕТРОВА", "ИВАНЕНКО"}));
     EXPECT_EQ(ds.recordCount(), 3);
     ds.setFiltered(true); // every search switches filtering on again
-    EXPECT_EQ(surnames(), (std::vector<std::string>{"ИВАНОВ", "ПЕТРОВА", "ИВАНЕНКО"}))
-        << "switching on again re-applies nothing";
+    EXPECT_EQ(surnames(), (std::vector<std::string>{"ИВАНОВ", "ИВАНЕНКО"}))
+        << "switching on again evaluates the filter in force anew";
+    EXPECT_EQ(ds.recordCount(), 2);
     ds.setFilter("Nsa_famili = 'ИВ*'");
     ds.setFilter("Nsa_famili = 'ИВАН*'");
     EXPECT_EQ(surnames(), (std::vector<std::string>{"ИВАНОВ", "ИВАНЕНКО"}));
@@ -187,7 +191,8 @@ TEST_F(DataSetEdit, ObserversHearOfEveryChange)
     EXPECT_EQ(events, (std::vector<std::pair<K, int>>{{K::StateChanged, -1}, {K::RowChanged, 0}}));
     events.clear();
     ds.next();
-    EXPECT_EQ(events, (std::vector<std::pair<K, int>>{{K::StateChanged, -1}, {K::RowChanged, 0}, {K::CurrentChanged, 1}}));
+    EXPECT_EQ(events, (std::vector<std::pair<K, int>>{
+                          {K::UpdateRecord, -1}, {K::StateChanged, -1}, {K::RowChanged, 0}, {K::CurrentChanged, 1}}));
     events.clear();
     ds.insert();
     EXPECT_EQ(events, (std::vector<std::pair<K, int>>{{K::StateChanged, -1}, {K::Reset, -1}, {K::CurrentChanged, 1}}));
@@ -196,6 +201,54 @@ TEST_F(DataSetEdit, ObserversHearOfEveryChange)
     ds.cancel();
     EXPECT_TRUE(events.empty());
 }
+
+// An observer that holds text typed for the surname and not yet in the
+// record, as the grid's cell editor does, and hands it over when asked.
+struct TypedTextCase {
+    const char *name;
+    std::function<void(engine::DataSet &)> endTheEdit;
+};
+
+void PrintTo(const TypedTextCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class TypedText : public DataSetFixture, public ::testing::WithParamInterface<TypedTextCase> {};
+
+TEST_P(TypedText, IsTakenIntoTheRecordBeforeThePendingEditEnds)
+{
+    open();
+    std::string typed;
+    ds.subscribe([&](const DataSetEvent &e) {
+        if (e.kind == DataSetEvent::Kind::UpdateRecord && !typed.empty())
+            ds.setFieldText(0, std::exchange(typed, std::string()));
+    });
+    ds.edit();
+    typed = "ЯКОВЛЕВ";
+    GetParam().endTheEdit(ds);
+    EXPECT_EQ(ds.state(), DataSetState::Browse);
+    EXPECT_TRUE(ds.changedSinceOpen());
+    EXPECT_EQ(ds.text(0, 0), "ЯКОВЛЕВ");
+
+    // Cancelling drops the edit without asking for the typed text.
+    ds.edit();
+    typed = "ЗАЙЦЕВ";
+    ds.cancel();
+    EXPECT_EQ(typed, "ЗАЙЦЕВ");
+    EXPECT_EQ(ds.text(0, 0), "ЯКОВЛЕВ");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWayOfEndingAnEdit, TypedText,
+    ::testing::Values(TypedTextCase{"post", [](engine::DataSet &d) { d.post(); }},
+                      TypedTextCase{"checkBrowseMode", [](engine::DataSet &d) { d.checkBrowseMode(); }},
+                      TypedTextCase{"next", [](engine::DataSet &d) { d.next(); }},
+                      TypedTextCase{"first", [](engine::DataSet &d) { d.first(); }},
+                      TypedTextCase{"setFiltered", [](engine::DataSet &d) { d.setFiltered(true); }},
+                      TypedTextCase{"locate", [](engine::DataSet &d) { d.locate("Nsa_famili", "П"); }},
+                      TypedTextCase{"last", [](engine::DataSet &d) { d.last(); }}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 class RequiredField : public DataSetFixture {
 protected:

@@ -91,6 +91,60 @@ TEST_F(DataSetFilter, SwitchingOnAgainMakesTheFirstRecordCurrent)
     EXPECT_EQ(ds.currentRow(), 1);
 }
 
+// Moves inside the view leave a posted record where it is shown; taking the
+// search result again (a search, the start of a report's walk) evaluates the
+// filter in force anew, so posted records that no longer pass leave it.
+struct Reevaluation {
+    const char *name;
+    void (*takeTheResultAgain)(engine::DataSet &);
+};
+
+void PrintTo(const Reevaluation &r, std::ostream *os)
+{
+    *os << r.name;
+}
+
+class PostedRecords : public DataSetFixture, public ::testing::WithParamInterface<Reevaluation> {};
+
+TEST_P(PostedRecords, ThatNoLongerPassLeaveWhenTheResultIsTakenAgain)
+{
+    open();
+    ds.setFiltered(true);
+    ds.setFilter("Nsa_famili = 'ИВ*'");
+    ds.setFieldText(0, "ЯКОВЛЕВ"); // no longer passes
+    ds.next();
+    ds.setFieldText(0, "ИВАНЕНКОВ"); // still passes
+    ds.next();
+    ds.append();
+    ds.setFieldText(0, "ПАВЛОВ"); // a new record that does not pass
+    ds.prior();
+    EXPECT_EQ(surnames(), (std::vector<std::string>{"ЯКОВЛЕВ", "ИВАНЕНКОВ", "ИВ*", "ПАВЛОВ"}));
+    EXPECT_EQ(ds.currentRow(), 2);
+
+    GetParam().takeTheResultAgain(ds);
+    EXPECT_EQ(surnames(), (std::vector<std::string>{"ИВАНЕНКОВ", "ИВ*"}));
+    EXPECT_EQ(ds.recordCount(), 2);
+    EXPECT_EQ(ds.currentRow(), 0);
+    EXPECT_TRUE(ds.bof());
+    EXPECT_EQ(ds.filter(), "Nsa_famili = 'ИВ*'");
+
+    // Nothing was lost: every posted record is in the data.
+    ds.setFiltered(false);
+    EXPECT_EQ(surnames(), (std::vector<std::string>{"ЯКОВЛЕВ", "ИВАНЕНКОВ", "ПЕТРОВ", "О'КОННОР", "ИВ*",
+                                                    "иванов", "ПАВЛОВ"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Search, PostedRecords,
+    ::testing::Values(Reevaluation{"switchingOnAgain", [](engine::DataSet &d) { d.setFiltered(true); }},
+                      Reevaluation{"first", [](engine::DataSet &d) { d.first(); }},
+                      Reevaluation{"pendingEditEndedBySwitchingOn",
+                                   [](engine::DataSet &d) {
+                                       d.setFieldText(1, "Х"); // a pending edit on the current record
+                                       d.setFiltered(true);
+                                   }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(DataSetFilter, SwitchingOffShowsEveryRecordAndOffAgainDoesNothing)
 {
     open();

@@ -7,6 +7,7 @@
 #include "platform/grid/DataSource.h"
 #include "platform/grid/GridHeaders.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -44,6 +45,7 @@ DBGrid::DBGrid(QWidget *parent)
     connect(m_model, &DataSetModel::stateChanged, m_indicator->viewport(), qOverload<>(&QWidget::update));
     connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::applyDefaultWidths);
     connect(m_model, &DataSetModel::stateChanged, this, &DBGrid::updateEditTriggers);
+    connect(m_model, &DataSetModel::updateRecordRequested, this, &DBGrid::takeEditorText);
     setOptions(ViewModeOptions);
 }
 
@@ -225,6 +227,19 @@ void DBGrid::followDataSet(int row)
     }
     m_indicator->viewport()->update();
     m_following = false;
+}
+
+// One row or cell at a time is highlighted, and it is always the current
+// record's: a click where no cell is, or with Ctrl on the highlighted one,
+// neither clears nor toggles it.
+QItemSelectionModel::SelectionFlags DBGrid::selectionCommand(const QModelIndex &index, const QEvent *event) const
+{
+    if (hasOption(dgMultiSelect))
+        return QTableView::selectionCommand(index, event);
+    if (!index.isValid() || (event && event->type() == QEvent::MouseButtonRelease))
+        return QItemSelectionModel::NoUpdate;
+    return QItemSelectionModel::ClearAndSelect
+        | (hasOption(dgRowSelect) ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate);
 }
 
 void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)

@@ -8,8 +8,9 @@
 // dgRowSelect off a cell editor opens on the current cell (typing, Backspace,
 // F2, Enter, a click on the current cell) when the data source may start
 // editing (automatic editing on) or the record is being edited already; the
-// first change puts the record into editing, and Enter, a move or the focus
-// leaving writes the text into the record. dgEditing also lets Insert insert
+// first change puts the record into editing, and Enter, a move, the focus
+// leaving or the data set ending the edit (a search, a report's walk) writes
+// the text into the record. dgEditing also lets Insert insert
 // a record and Down, or Tab past the last cell, on the last record append one.
 // Ctrl+Delete deletes in every option set, after a confirmation with
 // dgConfirmDelete. Escape drops the typed text, then cancels the record's
@@ -76,6 +77,8 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event = nullptr) const override;
 
 private:
     friend class grid::CellDelegate;
@@ -91,6 +94,9 @@ private:
     // Closes an open cell editor, first writing a changed text into the record
     // when `keepText`.
     void closeCellEditor(bool keepText);
+    // Writes a changed text of an open cell editor into the record, leaving
+    // the editor open: the data set asks for it before it ends the edit.
+    void takeEditorText();
     bool startsEditing(const QKeyEvent *event) const;
     void updateEditTriggers();
 

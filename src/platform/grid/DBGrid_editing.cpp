@@ -70,6 +70,12 @@ void DBGrid::closeCellEditor(bool keepText)
     closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
+void DBGrid::takeEditorText()
+{
+    if (QLineEdit *editor = cellEditor())
+        commitData(editor);
+}
+
 void DBGrid::cellTextEdited()
 {
     engine::DataSet *dataSet = m_model->dataSet();

@@ -85,6 +85,9 @@ void DataSetModel::onDataSetEvent(const engine::DataSetEvent &event)
     case Kind::StateChanged:
         emit stateChanged();
         break;
+    case Kind::UpdateRecord:
+        emit updateRecordRequested();
+        break;
     }
 }
 

@@ -42,6 +42,9 @@ signals:
     void currentRowChanged(int row);
     // Browse, edit or insert changed.
     void stateChanged();
+    // The data set is about to end its pending edit: text typed into a cell
+    // editor and not yet in the record goes in now (setData).
+    void updateRecordRequested();
 
 private:
     void onDataSetEvent(const engine::DataSetEvent &event);

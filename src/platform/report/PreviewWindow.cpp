@@ -77,12 +77,24 @@ PreviewWindow::PreviewWindow(Report &report, std::shared_ptr<ReportDocument> doc
     updateIndicator();
 
     addKey(QKeySequence(Qt::Key_Escape), &PreviewWindow::closeWindow);
-    addKey(QKeySequence(Qt::Key_PageUp), &PreviewWindow::previousPage);
-    addKey(QKeySequence(Qt::Key_PageDown), &PreviewWindow::nextPage);
     addKey(QKeySequence(Qt::Key_Home), &PreviewWindow::firstPage);
-    addKey(QKeySequence(Qt::CTRL | Qt::Key_PageUp), &PreviewWindow::firstPage);
     addKey(QKeySequence(Qt::Key_End), &PreviewWindow::lastPage);
-    addKey(QKeySequence(Qt::CTRL | Qt::Key_PageDown), &PreviewWindow::lastPage);
+    // Page Up and Page Down with any modifiers: Ctrl alone goes to the first
+    // or last page, every other combination pages by one.
+    const Qt::KeyboardModifier modifiers[] = {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier,
+                                              Qt::MetaModifier};
+    for (unsigned combination = 0; combination < 16; ++combination) {
+        Qt::KeyboardModifiers held;
+        for (unsigned bit = 0; bit < 4; ++bit) {
+            if (combination & (1u << bit))
+                held |= modifiers[bit];
+        }
+        const bool ctrlAlone = held == Qt::ControlModifier;
+        addKey(QKeySequence(QKeyCombination(held, Qt::Key_PageUp)),
+               ctrlAlone ? &PreviewWindow::firstPage : &PreviewWindow::previousPage);
+        addKey(QKeySequence(QKeyCombination(held, Qt::Key_PageDown)),
+               ctrlAlone ? &PreviewWindow::lastPage : &PreviewWindow::nextPage);
+    }
 
     // Restored, the window is 652 by 579 pixels in the middle of the screen.
     resize(652, 579);

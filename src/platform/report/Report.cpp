@@ -2,6 +2,7 @@
 
 #include "platform/report/CupsQueue.h"
 #include "platform/report/PreviewWindow.h"
+#include "platform/report/PrintDialogLimits.h"
 #include "platform/report/PrintJob.h"
 #include "platform/report/PrintProgressDialog.h"
 #include "platform/report/ReportBand.h"
@@ -220,9 +221,7 @@ void Report::printerSetup(QWidget *parent, int pageCount)
     configurePrinter(printer);
     printer.setCopyCount(m_printerSettings.copies);
     QPrintDialog dialog(&printer, parent);
-    dialog.setOptions(QAbstractPrintDialog::PrintPageRange
-                      | QAbstractPrintDialog::PrintCollateCopies
-                      | QAbstractPrintDialog::PrintShowPageSize);
+    PrintDialogLimits::apply(dialog);
     dialog.setMinMax(1, std::max(1, pageCount));
     if (m_printerSettings.allPages()) {
         dialog.setPrintRange(QAbstractPrintDialog::AllPages);

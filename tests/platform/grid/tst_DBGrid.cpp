@@ -145,6 +145,8 @@ private slots:
     void linesFollowOptions_data();
     void linesFollowOptions();
     void indicatorMarksTheCurrentRecordsState();
+    void clickOutsideTheRowsKeepsTheHighlight_data();
+    void clickOutsideTheRowsKeepsTheHighlight();
     void defaultColumnWidth();
 
     void editorOpensOnlyWhereEditingIsAllowed_data();
@@ -155,6 +157,8 @@ private slots:
     void escapeDropsTypedTextThenCancels();
     void movingAwayPostsTheRecord_data();
     void movingAwayPostsTheRecord();
+    void dataSetEndingTheEditTakesTheEditorsText_data();
+    void dataSetEndingTheEditTakesTheEditorsText();
     void failingPostKeepsTheGridOnTheRecord_data();
     void failingPostKeepsTheGridOnTheRecord();
     void insertAndAppend();
@@ -263,6 +267,49 @@ void TestDBGrid::indicatorMarksTheCurrentRecordsState()
 
 // A column that sets no width takes as many "0" of its font as its field
 // holds characters, with 4 pixels of margin, and never less than its title.
+// The current row (view options) or cell (edit options) stays highlighted
+// whatever the mouse does where no cell is.
+void TestDBGrid::clickOutsideTheRowsKeepsTheHighlight_data()
+{
+    QTest::addColumn<unsigned>("options");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("modifiers");
+    for (const auto &[set, name] : {std::pair{ViewModeOptions, "view"}, std::pair{EditModeOptions, "edit"}}) {
+        QTest::addRow("%s, below the last row", name) << unsigned(set) << "below" << int(Qt::NoModifier);
+        QTest::addRow("%s, right of the last column", name) << unsigned(set) << "right" << int(Qt::NoModifier);
+        QTest::addRow("%s, Ctrl, below the last row", name) << unsigned(set) << "below" << int(Qt::ControlModifier);
+        QTest::addRow("%s, Ctrl, on the current row", name) << unsigned(set) << "current" << int(Qt::ControlModifier);
+    }
+}
+
+void TestDBGrid::clickOutsideTheRowsKeepsTheHighlight()
+{
+    QFETCH(unsigned, options);
+    QFETCH(QString, where);
+    QFETCH(int, modifiers);
+    Fixture f(options, false);
+    QVERIFY(f.ready());
+    DBGrid &g = *f.grid;
+    press(Qt::Key_Down);
+    QCOMPARE(f.data.currentRow(), 1);
+    const QRect last = g.visualRect(f.grid->model()->index(2, 2));
+    QPoint point = g.visualRect(g.currentIndex()).center();
+    if (where == "below")
+        point = QPoint(last.center().x(), last.bottom() + 20);
+    else if (where == "right")
+        point = QPoint(last.right() + 20, g.visualRect(g.currentIndex()).center().y());
+    QVERIFY(g.viewport()->rect().contains(point));
+    QVERIFY(g.selectionModel()->isSelected(g.currentIndex()));
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, Qt::KeyboardModifiers(modifiers), point);
+
+    QCOMPARE(f.data.currentRow(), 1);
+    QCOMPARE(g.currentIndex().row(), 1);
+    QVERIFY(g.selectionModel()->isSelected(g.currentIndex()));
+    if (options & dgRowSelect)
+        QVERIFY(g.selectionModel()->isRowSelected(1, {}));
+    QCOMPARE(g.selectionModel()->selectedIndexes().size(), (options & dgRowSelect) ? g.columnCount() : 1);
+}
+
 void TestDBGrid::defaultColumnWidth()
 {
     Fixture f(ViewModeOptions, false);
@@ -440,6 +487,40 @@ void TestDBGrid::movingAwayPostsTheRecord()
     QCOMPARE(f.grid->currentIndex().row(), f.data.currentRow());
     QCOMPARE(f.value(0, 0), QString("ЩУКИН"));
     QVERIFY(f.data.changedSinceOpen());
+}
+
+// Ended from outside the grid (a search, a report's walk), the edit takes
+// the text still being typed in the cell editor first.
+void TestDBGrid::dataSetEndingTheEditTakesTheEditorsText_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("search") << "setFiltered";
+    QTest::newRow("report's walk") << "first";
+    QTest::newRow("post") << "post";
+}
+
+void TestDBGrid::dataSetEndingTheEditTakesTheEditorsText()
+{
+    QFETCH(QString, operation);
+    Fixture f(EditModeOptions, true);
+    QVERIFY(f.ready());
+    type("ЩУКИН");
+    QVERIFY(f.grid->cellEditor());
+    QCOMPARE(f.value(0, 0), QString("ИВАНОВ"));
+    if (operation == "setFiltered")
+        f.data.setFiltered(true);
+    else if (operation == "first")
+        f.data.first();
+    else
+        f.data.post();
+    QCOMPARE(f.data.state(), DataSetState::Browse);
+    QVERIFY(f.data.changedSinceOpen());
+    QCOMPARE(f.value(0, 0), QString("ЩУКИН"));
+    // An editor still open shows the record's text and has nothing more to give.
+    if (QLineEdit *editor = f.grid->cellEditor()) {
+        QCOMPARE(editor->text(), QString("ЩУКИН"));
+        QVERIFY(!editor->isModified());
+    }
 }
 
 void TestDBGrid::failingPostKeepsTheGridOnTheRecord_data()

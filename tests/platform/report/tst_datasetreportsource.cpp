@@ -23,6 +23,7 @@ private slots:
     void walksTheSearchResult();
     void fieldsByNameInAnyCase();
     void firstEndsAPendingEdit();
+    void walkLeavesOutPostedRecordsThatNoLongerPass();
     void failingPostComesOutOfFirst();
     void changesAfterFirstAreNoticed();
     void settleMovesTheCursor();
@@ -119,6 +120,31 @@ void TestDataSetReportSource::firstEndsAPendingEdit()
     source.next();
     source.next();
     QCOMPARE(source.text(QStringLiteral("Nsa_home")), QStringLiteral("99"));
+}
+
+// A record changed in the grid after the search stays in the grid's rows,
+// but the report prints only the records that pass the filter.
+void TestDataSetReportSource::walkLeavesOutPostedRecordsThatNoLongerPass()
+{
+    open(6);
+    filterSurnames("ИВАНОВ");
+    const int famili = m_table->findField("Nsa_famili");
+    m_table->setFieldText(famili, "СИДОРОВ1");
+    m_table->next(); // posted; still shown where it stood
+    m_table->next();
+    m_table->setFieldText(famili, "ПЕТРОВ5"); // pending when the run starts
+    QCOMPARE(m_table->rowCount(), 3);
+
+    DataSetReportSource source(m_table.get());
+    source.first();
+    QCOMPARE(source.recordCount(), 1);
+    QStringList walked;
+    while (!source.eof()) {
+        walked << source.text(QStringLiteral("Nsa_famili"));
+        source.next();
+    }
+    QCOMPARE(walked, QStringList{"ИВАНОВ3"});
+    QVERIFY(!source.changedSinceFirst());
 }
 
 void TestDataSetReportSource::failingPostComesOutOfFirst()

@@ -214,8 +214,15 @@ void TestPreviewWindow::keys_data()
     QTest::newRow("End") << 3 << int(Qt::Key_End) << none << 5;
     QTest::newRow("Ctrl+PageUp") << 3 << int(Qt::Key_PageUp) << Qt::KeyboardModifiers(Qt::ControlModifier) << 1;
     QTest::newRow("Ctrl+PageDown") << 3 << int(Qt::Key_PageDown) << Qt::KeyboardModifiers(Qt::ControlModifier) << 5;
-    QTest::newRow("Ctrl+Shift+PageDown ignored")
-        << 3 << int(Qt::Key_PageDown) << (Qt::ControlModifier | Qt::ShiftModifier) << 3;
+    // Ctrl counts only on its own; with any other modifier the key pages by one.
+    QTest::newRow("Shift+PageDown") << 3 << int(Qt::Key_PageDown) << Qt::KeyboardModifiers(Qt::ShiftModifier) << 4;
+    QTest::newRow("Shift+PageUp") << 3 << int(Qt::Key_PageUp) << Qt::KeyboardModifiers(Qt::ShiftModifier) << 2;
+    QTest::newRow("Alt+PageDown") << 3 << int(Qt::Key_PageDown) << Qt::KeyboardModifiers(Qt::AltModifier) << 4;
+    QTest::newRow("Ctrl+Shift+PageDown")
+        << 3 << int(Qt::Key_PageDown) << (Qt::ControlModifier | Qt::ShiftModifier) << 4;
+    QTest::newRow("Ctrl+Shift+PageUp") << 3 << int(Qt::Key_PageUp) << (Qt::ControlModifier | Qt::ShiftModifier) << 2;
+    QTest::newRow("Ctrl+Alt+Shift+PageUp")
+        << 3 << int(Qt::Key_PageUp) << (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier) << 2;
     QTest::newRow("PageUp on the first page") << 1 << int(Qt::Key_PageUp) << none << 1;
     QTest::newRow("PageDown on the last page") << 5 << int(Qt::Key_PageDown) << none << 5;
 }

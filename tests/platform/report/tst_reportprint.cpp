@@ -9,6 +9,8 @@
 #include "platform/report/ReportRun.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDirIterator>
 #include <QLabel>
 #include <QPrintDialog>
@@ -17,6 +19,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -93,6 +96,7 @@ private slots:
     void nothingWhileRunning();
     void printerSetup();
     void printerSetupCancelled();
+    void printerSetupOffersOnlyWhatTheReportKeeps();
     void throughCupsQueue();
 
 private:
@@ -330,6 +334,82 @@ void TestReportPrint::printerSetup()
     t.report.printerSetup(nullptr, 7);
     Report::setPrintDialogInterceptor({});
     QVERIFY(settings.allPages());
+}
+
+// The dialog as the user sees it: the printer, all pages or a range,
+// copies, and (behind Properties) the orientation; nothing the report would
+// ignore, and a button that doesn't claim to print.
+void TestReportPrint::printerSetupOffersOnlyWhatTheReportKeeps()
+{
+    TestReport t;
+    QStringList problems;
+    auto visible = [](const QWidget *window, const char *name) {
+        const QWidget *w = window->findChild<QWidget *>(QLatin1String(name));
+        return w && w->isVisibleTo(window);
+    };
+    auto expect = [&](const QWidget *window, const char *name, bool shown) {
+        if (visible(window, name) != shown)
+            problems << QStringLiteral("%1 %2").arg(QLatin1String(name), shown ? "hidden" : "shown");
+    };
+    Report::setPrintDialogInterceptor([&](QPrintDialog &dialog) {
+        if (dialog.testOption(QAbstractPrintDialog::PrintCollateCopies))
+            problems << "collate offered";
+        dialog.show();
+        if (!QTest::qWaitForWindowExposed(&dialog))
+            problems << "not shown";
+        // The lower half opens with "Options >>".
+        auto *buttons = dialog.findChild<QDialogButtonBox *>();
+        for (QAbstractButton *b : buttons->buttons()) {
+            if (buttons->buttonRole(b) == QDialogButtonBox::ResetRole)
+                b->click();
+        }
+        QString accept = buttons->button(QDialogButtonBox::Ok)->text();
+        if (accept.remove(u'&') != QStringLiteral("OK"))
+            problems << "accept button reads " + accept;
+        for (const char *name : {"printers", "printAll", "printRange", "from", "to", "copies", "properties"})
+            expect(&dialog, name, true);
+        for (const char *name : {"pagesRadioButton", "pagesLineEdit", "pageSetCombo", "pageSetLabel", "collate",
+                                 "reverse", "printCurrentPage", "printSelection", "filename"})
+            expect(&dialog, name, false);
+        for (QTabWidget *tabs : dialog.findChildren<QTabWidget *>()) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (tabs->isTabVisible(i) != (tabs->widget(i)->objectName() == QLatin1String("copiesTab")))
+                    problems << "tab " + tabs->widget(i)->objectName();
+            }
+        }
+
+        // The printer's properties: the orientation, the paper fixed, nothing more.
+        bool propertiesSeen = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            QWidget *properties = QApplication::activeModalWidget();
+            if (!properties || properties == &dialog)
+                return;
+            propertiesSeen = true;
+            expect(properties, "portrait", true);
+            expect(properties, "landscape", true);
+            for (const char *name : {"topMargin", "pagesPerSheetCombo", "reversePortrait", "reverseLandscape"})
+                expect(properties, name, false);
+            if (const QWidget *paper = properties->findChild<QWidget *>(QStringLiteral("pageSizeCombo"));
+                paper && paper->isEnabled())
+                problems << "paper size can change";
+            for (QTabWidget *tabs : properties->findChildren<QTabWidget *>()) {
+                for (int i = 0; i < tabs->count(); ++i) {
+                    const bool page = tabs->widget(i)->findChild<QWidget *>(QStringLiteral("pageSetup"));
+                    if (tabs->isTabVisible(i) != page)
+                        problems << "properties tab " + tabs->tabText(i);
+                }
+            }
+            static_cast<QDialog *>(properties)->reject();
+        });
+        dialog.findChild<QPushButton *>(QStringLiteral("properties"))->click();
+        if (!propertiesSeen)
+            problems << "no properties dialog";
+        dialog.hide();
+        return int(QDialog::Rejected);
+    });
+    t.report.printerSetup(nullptr, 3);
+    Report::setPrintDialogInterceptor({});
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(", ")));
 }
 
 void TestReportPrint::printerSetupCancelled()
