@@ -9,6 +9,7 @@
 #include "engine/DataFile.h"
 #include "engine/DataSetError.h"
 #include "engine/FileOps.h"
+#include "engine/RecordTable.h"
 #include "engine/XmlDataFile.h"
 
 #include <optional>
@@ -31,13 +32,23 @@ inline std::optional<engine::DataPacket> loaded(std::string_view bytes)
     return engine::DataFile::load(file.path(), engine::FileOps::system());
 }
 
-// The values of a field in the order of its index.
-inline std::vector<std::string_view> indexed(const engine::DataPacket &packet, std::size_t field)
+// The data set's index of every field, taken from the file where it is sound
+// and computed otherwise, lists the records in the order of the field's
+// values, equal values in the records' order.
+inline void checkIndexes(engine::DataPacket packet)
 {
-    std::vector<std::string_view> values;
-    for (const std::uint32_t record : packet.sorted[field])
-        values.push_back(packet.records.value(record, int(field)));
-    return values;
+    const engine::RecordTable table(std::move(packet));
+    const auto indexes = table.sortedPositions();
+    for (std::size_t f = 0; f < indexes.size(); ++f) {
+        const engine::Positions &p = *indexes[f];
+        if (p.size() != table.size())
+            failed("the index of field " + std::to_string(f) + " does not hold every record");
+        for (std::size_t i = 0; i + 1 < p.size(); ++i) {
+            const int c = table.value(p[i], int(f)).compare(table.value(p[i + 1], int(f)));
+            if (c > 0 || (c == 0 && p[i] > p[i + 1]))
+                failed("the index of field " + std::to_string(f) + " is out of order at " + std::to_string(i));
+        }
+    }
 }
 
 inline void checkRoundTrip(std::string_view input)
@@ -65,13 +76,8 @@ inline void checkRoundTrip(std::string_view input)
             failed(std::string("the ") + form + " form loads back different: " + why);
         if (saved(*again, xml) != first)
             failed(std::string("saving the ") + form + " form a second time gives other bytes");
-        // A field index read from the file orders the values as the one
-        // computed for the saved file does.
-        if (!xml && packet->sorted.size() == packet->fields.size() && again->sorted.size() == again->fields.size())
-            for (std::size_t f = 0; f < packet->fields.size(); ++f)
-                if (indexed(*packet, f) != indexed(*again, f))
-                    failed("the index of field " + std::to_string(f) + " read from the file is out of order");
     }
+    checkIndexes(std::move(*packet));
 }
 
 } // namespace fuzz
