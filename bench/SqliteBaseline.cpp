@@ -16,6 +16,8 @@ SqliteBaseline::SqliteBaseline(engine::DataSet &ds)
         insert += f ? ", ?" : "?";
     }
     exec(create + ")");
+    // LIKE compares upper and lower case apart, as the data set's filter does.
+    exec("PRAGMA case_sensitive_like = ON");
     exec("BEGIN");
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db_, (insert + ")").c_str(), -1, &st, nullptr);
@@ -43,21 +45,58 @@ void SqliteBaseline::createIndexes()
     exec("ANALYZE");
 }
 
-std::vector<long long> SqliteBaseline::select(const std::vector<std::pair<std::string, std::string>> &conditions)
+const char *SqliteBaseline::planName(Plan plan)
 {
-    // GLOB compares case-sensitively and can use an index for a literal prefix.
+    switch (plan) {
+    case Plan::Glob: return "glob";
+    case Plan::Range: return "range";
+    case Plan::Like: return "like";
+    }
+    return "";
+}
+
+std::vector<long long> SqliteBaseline::select(const std::vector<std::pair<std::string, std::string>> &conditions,
+                                              Plan plan)
+{
     std::string sql = "SELECT rowid FROM dir";
-    for (std::size_t i = 0; i < conditions.size(); ++i)
-        sql += (i ? " AND " : " WHERE ") + conditions[i].first + " GLOB ?";
+    std::vector<std::string> parameters;
+    for (std::size_t i = 0; i < conditions.size(); ++i) {
+        const auto &[field, prefix] = conditions[i];
+        sql += i ? " AND " : " WHERE ";
+        switch (plan) {
+        case Plan::Glob:
+            sql += field + " GLOB ?";
+            parameters.push_back(prefix + "*");
+            break;
+        case Plan::Like:
+            sql += field + " LIKE ?";
+            parameters.push_back(prefix + "%");
+            break;
+        case Plan::Range: {
+            // Texts compare bytewise: the prefix with its last byte raised
+            // is the first text past every text that begins with it.
+            std::string upper = prefix;
+            while (!upper.empty() && static_cast<unsigned char>(upper.back()) == 0xFF)
+                upper.pop_back();
+            if (upper.empty()) {
+                sql += field + " >= ?";
+                parameters.push_back(prefix);
+            } else {
+                upper.back() = static_cast<char>(static_cast<unsigned char>(upper.back()) + 1);
+                sql += field + " >= ? AND " + field + " < ?";
+                parameters.push_back(prefix);
+                parameters.push_back(upper);
+            }
+            break;
+        }
+        }
+    }
     sql += " ORDER BY rowid";
     sqlite3_stmt *st = nullptr;
     if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
         throw std::runtime_error(sqlite3_errmsg(db_));
-    std::vector<std::string> patterns;
-    for (const auto &c : conditions)
-        patterns.push_back(c.second + "*");
-    for (std::size_t i = 0; i < patterns.size(); ++i)
-        sqlite3_bind_text(st, static_cast<int>(i + 1), patterns[i].c_str(), -1, SQLITE_STATIC);
+    for (std::size_t i = 0; i < parameters.size(); ++i)
+        sqlite3_bind_text(st, static_cast<int>(i + 1), parameters[i].c_str(), -1, SQLITE_STATIC);
     std::vector<long long> ids;
     while (sqlite3_step(st) == SQLITE_ROW)
         ids.push_back(sqlite3_column_int64(st, 0));

@@ -1,14 +1,20 @@
-// Times the search-result report over a large directory held by the real
-// data set: generating all pages, the memory the pages take, and how soon
-// the preview window shows its first page. Prints one figure a line as
-// `name value unit`.
+// Times the search-result report over a large city directory held by the
+// real data set: generating all pages (no window), the memory the pages
+// take, and how soon the preview window shows its first page, from the
+// report's preview operation and from the main window's print command.
+// Prints one figure a line as `name value unit`; each timing as the median
+// and the slowest of its runs.
 //
-// Usage: bench_report [records]   (1000000 by default; run offscreen)
+// Usage: bench_report [records] [runs]   (1000000 and 5 by default; runs offscreen)
 
+#include "BenchSupport.h"
+#include "DirectoryGenerator.h"
 #include "Tel_rpt.h"
 #include "telefon.h"
 
+#include "engine/DataFile.h"
 #include "engine/DataSet.h"
+#include "engine/FileOps.h"
 #include "platform/core/Application.h"
 #include "platform/core/MessageRecorder.h"
 #include "platform/report/DataSetReportSource.h"
@@ -19,75 +25,56 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
-#include <random>
+#include <functional>
 
 namespace {
 
-// A directory of `count` records in the XML data file form.
-void writeDirectory(const QString &path, int count)
+// Runs `command` (which opens a preview of `report`) and closes the preview
+// window as soon as it shows its first page; the milliseconds until then.
+double firstPageMs(platform::Report &report, const std::function<void()> &command)
 {
-    static const char *const surnames[] = {"ИВАНОВ", "ПЕТРОВА", "СИДОРЕНКО", "КОВАЛЕВСКИЙ", "ЖУК", "МАРТЫНОВ"};
-    static const char *const streets[] = {"ЛЕНИНА", "МИРА", "САДОВАЯ", "ГАГАРИНА", "ПУШКИНА"};
-    std::mt19937 random(7);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("can't write %s", qPrintable(path));
-    QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                     "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
-    for (const char *field : {"famili", "initsi", "street", "home", "room", "tele", "prim"})
-        out += QByteArray("<FIELD attrname=\"Nsa_") + field + "\" fieldtype=\"string\" WIDTH=\"30\"/>";
-    out += "</FIELDS><PARAMS/></METADATA><ROWDATA>\n";
-    for (int i = 0; i < count; ++i) {
-        out += QByteArray("<ROW Nsa_famili=\"") + surnames[random() % 6] + QByteArray::number(i % 1000)
-               + "\" Nsa_initsi=\"А.Б.\" Nsa_street=\"" + streets[random() % 5] + "\" Nsa_home=\""
-               + QByteArray::number(int(1 + random() % 150)) + "\" Nsa_room=\""
-               + QByteArray::number(int(1 + random() % 300)) + "\" Nsa_tele=\""
-               + QByteArray::number(int(1000000 + random() % 9000000)) + "\" Nsa_prim=\"\"/>\n";
-        if (out.size() > (1 << 22)) {
-            file.write(out);
-            out.clear();
+    QElapsedTimer clock;
+    double firstPage = -1;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        platform::PreviewWindow *window = report.previewWindow();
+        if (window && firstPage < 0 && window->pageCount() > 0) {
+            firstPage = double(clock.nsecsElapsed()) / 1e6;
+            window->close();
         }
-    }
-    out += "</ROWDATA></DATAPACKET>\n";
-    file.write(out);
-}
-
-// Resident memory of the process, in kilobytes.
-long residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
-}
-
-void print(const char *name, double value, const char *unit)
-{
-    std::printf("%s %.3f %s\n", name, value, unit);
-    std::fflush(stdout);
+    });
+    watch.start();
+    clock.start();
+    command();
+    watch.stop();
+    return firstPage;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bench::Arguments args = bench::arguments(argc, argv);
     platform::Application app(argc, argv);
-    const int records = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const auto records = args.records;
 
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("abonix.xml"));
-    writeDirectory(path, records);
+    const QString path = dir.filePath(QStringLiteral("abonix.cds"));
+    engine::DataFile::save(path.toStdString(),
+                           abonixgen::DirectoryGenerator::directory(records, 1,
+                                                                    abonixgen::DirectoryGenerator::Place::City),
+                           engine::FileOps::system());
     engine::DataSet table;
     table.setFileName(path.toStdString());
     table.open();
+    bench::print("report_records", double(records), "records");
+    bench::print("runs", args.runs, "count");
 
     TSearchResForm form;
     platform::DataSetReportSource source(&table);
@@ -96,45 +83,35 @@ int main(int argc, char **argv)
 
     // Generating every page, with no window.
     {
-        const long before = residentKb();
-        QElapsedTimer clock;
-        clock.start();
-        platform::ReportDocument document(report.layoutSnapshot());
-        platform::ReportRun run(report, document);
-        while (!run.step(std::chrono::milliseconds(platform::Report::kSliceMilliseconds))) {
+        const double before = bench::procStatusMb("VmRSS:");
+        bench::Samples generation;
+        double held = 0, extra = 0, peak = 0;
+        int pages = 0;
+        for (int i = 0; i < args.runs; ++i) {
+            bench::resetPeakMemory();
+            platform::ReportDocument document(report.layoutSnapshot());
+            platform::ReportRun run(report, document);
+            generation.add(bench::millisecondsOf([&] {
+                while (!run.step(std::chrono::milliseconds(platform::Report::kSliceMilliseconds))) {
+                }
+            }));
+            pages = document.pageCount();
+            held = double(document.memoryUsed()) / 1048576.0;
+            extra = bench::procStatusMb("VmRSS:") - before;
+            peak = std::max(peak, bench::procStatusMb("VmHWM:"));
         }
-        const double seconds = clock.nsecsElapsed() / 1e9;
-        print("report_records", records, "records");
-        print("report_pages", document.pageCount(), "pages");
-        print("report_generation_time", seconds, "s");
-        print("report_extra_memory", (residentKb() - before) / 1024.0, "MiB");
-        print("report_pages_held", document.memoryUsed() / 1048576.0, "MiB");
+        bench::print("report_pages", pages, "pages");
+        bench::print("report_generation", generation, "ms");
+        bench::print("report_pages_held", held, "MiB");
+        bench::print("report_extra_memory", extra, "MiB");
+        bench::print("report_peak_memory", peak, "MiB");
     }
 
-    // The preview: from the command until the first page shows, and until
-    // the run is complete.
-    QElapsedTimer clock;
-    double firstPage = -1;
-    double complete = -1;
-    QTimer watch;
-    watch.setInterval(0);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        platform::PreviewWindow *window = report.previewWindow();
-        if (!window)
-            return;
-        if (firstPage < 0 && window->pageCount() > 0)
-            firstPage = clock.nsecsElapsed() / 1e6;
-        if (!report.isRunning()) {
-            complete = clock.nsecsElapsed() / 1e9;
-            window->close();
-        }
-    });
-    watch.start();
-    clock.start();
-    report.preview();
-    watch.stop();
-    print("preview_first_page_time", firstPage, "ms");
-    print("preview_run_time", complete, "s");
+    // The preview operation, until its first page shows.
+    bench::Samples preview;
+    for (int i = 0; i < args.runs; ++i)
+        preview.add(firstPageMs(report, [&] { report.preview(); }));
+    bench::print("preview_first_page", preview, "ms");
 
     // The print command of the real main window, whose grid follows the
     // current record while the run moves it.
@@ -147,27 +124,12 @@ int main(int argc, char **argv)
         ZvonbukForm = &window;
         TSearchResForm reportForm;
         SearchResForm = &reportForm;
-        firstPage = complete = -1;
-        QObject::disconnect(&watch, nullptr, nullptr, nullptr);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            platform::PreviewWindow *preview = reportForm.QuickRep1->previewWindow();
-            if (!preview)
-                return;
-            if (firstPage < 0 && preview->pageCount() > 0)
-                firstPage = clock.nsecsElapsed() / 1e6;
-            if (!reportForm.QuickRep1->isRunning()) {
-                complete = clock.nsecsElapsed() / 1e9;
-                preview->close();
-            }
-        });
-        watch.start();
-        clock.start();
-        window.mmFile_PreviewClick();
-        watch.stop();
+        bench::Samples command;
+        for (int i = 0; i < args.runs; ++i)
+            command.add(firstPageMs(*reportForm.QuickRep1, [&] { window.mmFile_PreviewClick(); }));
         ZvonbukForm = nullptr;
         SearchResForm = nullptr;
-        print("print_command_first_page_time", firstPage, "ms");
-        print("print_command_run_time", complete, "s");
+        bench::print("print_command_first_page", command, "ms");
     }
     return 0;
 }

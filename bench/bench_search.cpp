@@ -1,10 +1,12 @@
 // Times the search and instant search on the real main window over a large
 // directory: a field typed into and left, a click on the caption label, and
 // an instant-search key release, each until the grid has been repainted.
-// Prints one figure a line as `name value unit`.
+// Prints one figure a line as `name value unit`; each timing as the median
+// and the slowest of its runs.
 //
-// Usage: bench_search [records]   (1000000 by default; run offscreen)
+// Usage: bench_search [records] [runs]   (1000000 and 5 by default; runs offscreen)
 
+#include "BenchSupport.h"
 #include "DirectoryGenerator.h"
 #include "telefon.h"
 
@@ -31,28 +33,16 @@
 
 namespace {
 
-struct Figures {
-    std::vector<double> ms;
-    double median()
-    {
-        std::sort(ms.begin(), ms.end());
-        return ms.empty() ? 0 : ms[ms.size() / 2];
-    }
-    double max() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
-};
+using Figures = bench::Samples;
 
 double timed(const std::function<void()> &action)
 {
-    QElapsedTimer timer;
-    timer.start();
-    action();
-    return double(timer.nsecsElapsed()) / 1e6;
+    return bench::millisecondsOf(action);
 }
 
 void print(const char *name, double value, const char *unit)
 {
-    std::printf("%s %.3f %s\n", name, value, unit);
-    std::fflush(stdout);
+    bench::print(name, value, unit);
 }
 
 void printCount(const char *name, long long value, const char *unit)
@@ -73,24 +63,25 @@ void type(const QString &text)
 
 int main(int argc, char **argv)
 {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bench::Arguments args = bench::arguments(argc, argv);
     platform::Application app(argc, argv);
     app.setTitle(QStringLiteral("Звонбук"));
-    const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 1000000;
+    const int count = int(std::max<std::size_t>(1, args.records));
 
     QTemporaryDir dir;
     const QString dataPath = dir.filePath(QStringLiteral("abonix.cds"));
     printCount("records", count, "records");
-    print("generate_data_file", timed([&] {
-              engine::DataFile::save(dataPath.toStdString(), abonixgen::DirectoryGenerator::directory(std::size_t(count)),
-                                     engine::FileOps::system());
-          }), "ms");
+    engine::DataFile::save(dataPath.toStdString(),
+                           abonixgen::DirectoryGenerator::directory(std::size_t(count), 1,
+                                                                    abonixgen::DirectoryGenerator::Place::City),
+                           engine::FileOps::system());
 
+    // Opening is timed by bench_engine (the file) and bench_window (a launch).
     platform::MessageRecorder boxes; // the start-up finds no settings beside the program
     TZvonbukForm window;
-    print("open_data_file", timed([&] {
-              window.Table1->setFileName(dataPath.toStdString());
-              window.Table1->open();
-          }), "ms");
+    window.Table1->setFileName(dataPath.toStdString());
+    window.Table1->open();
     window.show();
     window.activateWindow();
     if (!QTest::qWaitForWindowActive(&window))
@@ -106,7 +97,7 @@ int main(int argc, char **argv)
     for (const QString &prefix : prefixes) {
         window.Edit1_Famili->setFocus(Qt::TabFocusReason);
         type(prefix);
-        exitSearch.ms.push_back(timed([&] {
+        exitSearch.add(timed([&] {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             viewport->repaint();
         }));
@@ -118,16 +109,16 @@ int main(int argc, char **argv)
     // A click on the caption label: with all fields empty (every record) and
     // with two conditions.
     Figures labelAll, labelTwo;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < args.runs; ++i) {
         for (int f = 0; f < 7; ++f)
             window.searchField(f)->clear();
-        labelAll.ms.push_back(timed([&] {
+        labelAll.add(timed([&] {
             QTest::mouseClick(window.Label1, Qt::LeftButton);
             viewport->repaint();
         }));
         window.Edit1_Famili->setText(QStringLiteral("КО"));
-        window.Edit3_Street->setText(QStringLiteral("МИРА"));
-        labelTwo.ms.push_back(timed([&] {
+        window.Edit2_Initsi->setText(QStringLiteral("А."));
+        labelTwo.add(timed([&] {
             QTest::mouseClick(window.Label1, Qt::LeftButton);
             viewport->repaint();
         }));
@@ -158,11 +149,11 @@ int main(int argc, char **argv)
     };
     for (const Locate &l : locates) {
         Figures release;
-        for (int i = 0; i < 9; ++i) {
+        for (int i = 0; i < std::max(9, args.runs); ++i) {
             window.Edit1_Famili->setFocus(Qt::TabFocusReason);
             window.Edit1_Famili->setText(l.text);
             window.Table1->first();
-            release.ms.push_back(timed([&] {
+            release.add(timed([&] {
                 QTest::keyRelease(QApplication::focusWidget(), Qt::Key_End);
                 viewport->repaint();
             }));
@@ -174,7 +165,7 @@ int main(int argc, char **argv)
     window.Edit1_Famili->clear();
     Figures keystroke;
     for (const QChar ch : QStringLiteral("ДУБОКОВА")) {
-        keystroke.ms.push_back(timed([&] {
+        keystroke.add(timed([&] {
             QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key(ch.unicode()), QString(ch),
                                 Qt::NoModifier);
             viewport->repaint();

@@ -1,10 +1,16 @@
-// The main window over a large directory: how long start-up takes until the
-// window is shown, how much memory the process then holds, and how long the
-// grid takes to scroll and repaint a page. Drives the real window offscreen.
-// Prints one figure a line as `name value unit`.
+// The main window over a large city directory. First the real program is
+// launched, a copy of it in a temporary folder with its settings file beside
+// it naming the data file, offscreen, and timed from the launch until its
+// main window is shown (the program writes a line to the descriptor named by
+// ABONIX_REPORT_SHOWN then), with the data file dropped from the page cache
+// (cold) and in it (warm); its peak resident memory comes from wait4. Then
+// the window is built in this process to time how the grid scrolls and
+// repaints a page. Prints one figure a line as `name value unit`.
 //
-// Usage: bench_window [records]   (1000000 by default)
+// Usage: bench_window [records] [runs]   (1000000 and 5 by default;
+//        ABONIX_PROGRAM=path launches that program instead of the one built)
 
+#include "BenchSupport.h"
 #include "DirectoryGenerator.h"
 #include "telefon.h"
 
@@ -22,35 +28,57 @@
 #include <QTest>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
+#include <poll.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-// The process's resident and peak resident memory in MB, from /proc.
-double procStatusMb(const char *key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::strtod(line.c_str() + std::char_traits<char>::length(key), nullptr) / 1024.0;
-    return 0;
-}
+struct Launch {
+    double shownMs = -1;
+    double peakMb = 0;
+};
 
-void print(const char *name, double value, const char *unit)
+// Runs `program` with QT_QPA_PLATFORM=offscreen until it reports its main
+// window shown, then kills it; the time to the report and the peak resident
+// memory it reached. Gives up after two minutes.
+Launch launch(const std::string &program)
 {
-    std::printf("%s %.3f %s\n", name, value, unit);
-    std::fflush(stdout);
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    const auto start = bench::Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("ABONIX_REPORT_SHOWN", std::to_string(fds[1]).c_str(), 1);
+        const std::string folder = std::filesystem::path(program).parent_path().string();
+        if (chdir(folder.c_str()) != 0)
+            _exit(127);
+        execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    Launch result;
+    pollfd waiting{fds[0], POLLIN, 0};
+    char line[16] = {};
+    if (poll(&waiting, 1, 120000) == 1 && read(fds[0], line, sizeof line - 1) > 0)
+        result.shownMs = std::chrono::duration<double, std::milli>(bench::Clock::now() - start).count();
+    close(fds[0]);
+    kill(pid, SIGKILL);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    result.peakMb = double(usage.ru_maxrss) / 1024.0;
+    return result;
 }
 
 } // namespace
@@ -58,11 +86,14 @@ double median(std::vector<double> values)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    const std::size_t records = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
+    const bench::Arguments args = bench::arguments(argc, argv);
+    const std::size_t records = args.records;
 
-    QTemporaryDir dir;
+    QTemporaryDir dir(QStringLiteral("/var/tmp/abonix-bench-XXXXXX")); // on disk, not in memory
     const QString data = dir.filePath("abonix.cds");
-    engine::DataFile::save(data.toStdString(), abonixgen::DirectoryGenerator::directory(records),
+    engine::DataFile::save(data.toStdString(),
+                           abonixgen::DirectoryGenerator::directory(records, 1,
+                                                                    abonixgen::DirectoryGenerator::Place::City),
                            engine::FileOps::system());
     {
         QFile ini(dir.filePath("ABONIX.INI"));
@@ -70,47 +101,67 @@ int main(int argc, char **argv)
             return 1;
         ini.write("[Data]\r\nTableName=" + data.toUtf8() + "\r\n");
     }
+    bench::print("records", double(records), "count");
+    bench::print("runs", args.runs, "count");
+
+    // The real program, launched as a user does.
+    const std::string program = dir.filePath("Abonix").toStdString();
+    // The program built with this benchmark, unless ABONIX_PROGRAM names another.
+    const char *built = std::getenv("ABONIX_PROGRAM");
+    std::filesystem::copy_file(built && *built ? built : ABONIX_PROGRAM, program);
+    double peak = 0;
+    for (const bool cold : {true, false}) {
+        bench::Samples shown;
+        for (int i = 0; i < args.runs; ++i) {
+            if (cold) {
+                bench::dropFromPageCache(data.toStdString());
+                bench::dropFromPageCache(program);
+            }
+            const Launch l = launch(program);
+            if (l.shownMs < 0) {
+                std::fprintf(stderr, "the program did not show its window\n");
+                return 1;
+            }
+            shown.add(l.shownMs);
+            peak = std::max(peak, l.peakMb);
+        }
+        bench::print(cold ? "launch_to_window_shown_cold" : "launch_to_window_shown_warm", shown, "ms");
+    }
+    bench::print("launch_peak_memory", peak, "MB");
+
+    // Scrolling, in this process: the window built as the program block
+    // builds it, reading the same settings and data file.
     platform::Application app(argc, argv);
     app.setTitle(QStringLiteral("Звонбук"));
     platform::setProgramFilePathForTesting(dir.filePath("Abonix"));
-    print("records", double(records), "count");
-    print("rss_before_window", procStatusMb("VmRSS:"), "MB");
-
-    // Start-up as the program block does it: the window is built, its create
-    // handler reads the settings and the data file, and the window is shown.
-    QElapsedTimer timer;
-    timer.start();
     TZvonbukForm window;
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
-    print("window_shown", timer.nsecsElapsed() / 1e6, "ms");
-    print("rss_window_shown", procStatusMb("VmRSS:"), "MB");
 
-    // Scrolling: page after page down the grid, each repainted at once.
+    // Page after page down the grid, each repainted at once.
     platform::DBGrid *grid = window.DBGrid1;
     QScrollBar *bar = grid->verticalScrollBar();
     const int page = grid->visibleRowCount();
-    std::vector<double> frames;
+    bench::Samples frames;
     for (int i = 0; i < 300; ++i) {
-        timer.restart();
-        bar->setValue(std::min(bar->maximum(), (i + 1) * page * 997 % std::max(1, bar->maximum())));
-        grid->viewport()->repaint();
-        frames.push_back(timer.nsecsElapsed() / 1e6);
+        const int target = std::min(bar->maximum(), (i + 1) * page * 997 % std::max(1, bar->maximum()));
+        frames.add(bench::millisecondsOf([&] {
+            bar->setValue(target);
+            grid->viewport()->repaint();
+        }));
     }
-    print("scroll_page_repaint_median", median(frames), "ms");
-    print("scroll_page_repaint_max", *std::max_element(frames.begin(), frames.end()), "ms");
+    bench::print("scroll_page_repaint", frames, "ms");
     // Line by line, as holding the arrow key does.
-    frames.clear();
+    frames = {};
     bar->setValue(bar->maximum() / 2);
     for (int i = 0; i < 300; ++i) {
-        timer.restart();
-        bar->setValue(bar->value() + 1);
-        grid->viewport()->repaint();
-        frames.push_back(timer.nsecsElapsed() / 1e6);
+        frames.add(bench::millisecondsOf([&] {
+            bar->setValue(bar->value() + 1);
+            grid->viewport()->repaint();
+        }));
     }
-    print("scroll_line_repaint_median", median(frames), "ms");
-    print("scroll_line_repaint_max", *std::max_element(frames.begin(), frames.end()), "ms");
-    print("peak_memory", procStatusMb("VmHWM:"), "MB");
+    bench::print("scroll_line_repaint", frames, "ms");
+    bench::print("rss_in_process_window", bench::procStatusMb("VmRSS:"), "MB");
     return 0;
 }

@@ -8,8 +8,30 @@
 #include "platform/core/Application.h"
 
 #include <QIcon>
+#include <QTimer>
 
 #include <exception>
+#include <unistd.h>
+
+namespace {
+
+// For timing a real start-up: when ABONIX_REPORT_SHOWN names an open file
+// descriptor, one line "shown" goes to it once the main window has been
+// shown and the event loop has handled what showing it posted (its first
+// paint). Nothing else reads the variable.
+void reportShownWindow()
+{
+    bool ok = false;
+    const int fd = qEnvironmentVariableIntValue("ABONIX_REPORT_SHOWN", &ok);
+    if (!ok || fd < 0)
+        return;
+    QTimer::singleShot(0, [fd] {
+        static const char line[] = "shown\n";
+        [[maybe_unused]] const auto written = ::write(fd, line, sizeof line - 1);
+    });
+}
+
+} // namespace
 
 int runAbonix(int argc, char **argv)
 {
@@ -31,6 +53,7 @@ int runAbonix(int argc, char **argv)
     SearchResForm = new TSearchResForm;
 
     ZvonbukForm->show();
+    reportShownWindow();
     application.run();
 
     // The loop has ended: the forms go, the report form first. Closing Table1

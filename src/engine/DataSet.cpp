@@ -35,6 +35,7 @@ std::vector<FieldCondition> DataSet::Impl::compile(const std::string &expression
 
 void DataSet::Impl::showFiltered(const std::vector<FieldCondition> &conditions)
 {
+    notify(Kind::Changing);
     if (conditions.empty())
         view.showAll(table.size());
     else
@@ -149,6 +150,7 @@ void DataSet::close()
 {
     if (!d->active)
         return;
+    d->notify(Kind::Changing);
     if (d->state != DataSetState::Browse)
         cancel();
     if (d->changed && !d->fileName.empty())
@@ -377,9 +379,9 @@ bool DataSet::locate(std::string_view fieldName, std::string_view prefix)
 
 // ---- observers -------------------------------------------------------------
 
-int DataSet::subscribe(Observer observer)
+int DataSet::subscribe(Observer observer, bool beforeChanges)
 {
-    return d->observers.add(std::move(observer));
+    return d->observers.add(std::move(observer), beforeChanges);
 }
 
 void DataSet::unsubscribe(int id)

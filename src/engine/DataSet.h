@@ -23,9 +23,14 @@ class FileOps;
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 
-// What observers (the grid, the report) are told after the data set changed.
+// What observers (the grid, the report) are told after the data set changed,
+// and, when they ask for it, before a change of what its rows show.
 struct DataSetEvent {
     enum class Kind {
+        Changing,       // (only to observers subscribed before changes) the rows or the
+                        // texts they show are about to change: filter, new record, edit,
+                        // post, cancel, delete, close; an observer that reads rows
+                        // later copies what it needs now
         Reset,          // rows appeared or disappeared: open, close, filter, insert, post, delete
         RowChanged,     // the values shown in `row` changed
         CurrentChanged, // the current row moved (`row` is the new one, -1 for none)
@@ -153,7 +158,9 @@ public:
     void remove();
 
     // ---- observers ------------------------------------------------------
-    int subscribe(Observer observer);
+    // With `beforeChanges` the observer is also told Changing before every
+    // change of the rows or of the texts they show.
+    int subscribe(Observer observer, bool beforeChanges = false);
     void unsubscribe(int id);
 
     // ---- file system ----------------------------------------------------

@@ -12,6 +12,7 @@ using Kind = DataSetEvent::Kind;
 
 void DataSet::Impl::startNew(int row)
 {
+    notify(Kind::Changing);
     pendingRow = row;
     buffer.assign(static_cast<std::size_t>(fieldCount()), std::string());
     state = DataSetState::Insert;
@@ -87,6 +88,7 @@ void DataSet::setFieldText(int field, std::string_view text)
         edit();
     if (def.isText() && def.width > 0)
         text = text::leftCharacters(text, static_cast<std::size_t>(def.width));
+    d->notify(Kind::Changing);
     d->buffer[static_cast<std::size_t>(field)] = text;
     d->notify(Kind::RowChanged, d->current);
 }
@@ -118,6 +120,7 @@ void DataSet::postTaken()
         if (def.required && d->buffer[static_cast<std::size_t>(f)].empty())
             throw DataSetError("Field '" + def.name + "' must have a value");
     }
+    d->notify(Kind::Changing);
     if (d->state == DataSetState::Edit) {
         d->table.replace(d->view.position(d->viewRow(d->current)), d->buffer);
     } else {
@@ -138,6 +141,8 @@ void DataSet::postTaken()
 
 void DataSet::cancel()
 {
+    if (d->state == DataSetState::Edit || d->state == DataSetState::Insert)
+        d->notify(Kind::Changing);
     if (d->state == DataSetState::Edit) {
         d->state = DataSetState::Browse;
         d->buffer.clear();
@@ -177,6 +182,7 @@ void DataSet::remove()
     }
     if (d->view.empty() || d->current < 0)
         return;
+    d->notify(Kind::Changing);
     const bool wasEditing = d->state == DataSetState::Edit;
     d->state = DataSetState::Browse;
     d->buffer.clear();

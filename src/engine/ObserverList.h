@@ -1,10 +1,12 @@
 #pragma once
 
 // The data set's observers, told in the order they subscribed. An observer
-// may subscribe or unsubscribe while being told.
+// may subscribe or unsubscribe while being told. Only observers that asked
+// for it are told of a coming change (DataSetEvent::Kind::Changing).
 
 #include "engine/DataSet.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -12,25 +14,34 @@ namespace engine {
 
 class ObserverList {
 public:
-    int add(DataSet::Observer observer)
+    int add(DataSet::Observer observer, bool beforeChanges = false)
     {
-        entries_.emplace_back(++lastId_, std::move(observer));
+        entries_.push_back({++lastId_, beforeChanges, std::move(observer)});
         return lastId_;
     }
     void remove(int id)
     {
-        std::erase_if(entries_, [id](const auto &e) { return e.first == id; });
+        std::erase_if(entries_, [id](const Entry &e) { return e.id == id; });
     }
     void notify(DataSetEvent::Kind kind, int row) const
     {
+        const bool changing = kind == DataSetEvent::Kind::Changing;
+        if (changing && std::none_of(entries_.begin(), entries_.end(), [](const Entry &e) { return e.beforeChanges; }))
+            return;
         const auto snapshot = entries_;
         const DataSetEvent event{kind, row};
-        for (const auto &entry : snapshot)
-            entry.second(event);
+        for (const Entry &entry : snapshot)
+            if (!changing || entry.beforeChanges)
+                entry.observer(event);
     }
 
 private:
-    std::vector<std::pair<int, DataSet::Observer>> entries_;
+    struct Entry {
+        int id;
+        bool beforeChanges;
+        DataSet::Observer observer;
+    };
+    std::vector<Entry> entries_;
     int lastId_ = 0;
 };
 

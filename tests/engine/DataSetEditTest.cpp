@@ -1,7 +1,9 @@
 #include "DataSetFixture.h"
 
 #include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 using namespace enginetest;
 using engine::DataSetEvent;
@@ -200,6 +202,44 @@ TEST_F(DataSetEdit, ObserversHearOfEveryChange)
     ds.unsubscribe(id);
     ds.cancel();
     EXPECT_TRUE(events.empty());
+}
+
+TEST_F(DataSetEdit, ObserversAskingForItHearOfAChangeBeforeIt)
+{
+    // Each change of what the rows show is told first, while the rows still
+    // show the old texts; an observer that did not ask is not told.
+    open();
+    using K = DataSetEvent::Kind;
+    std::vector<std::string> seen; // the first row's surname at each notice
+    int plainNotices = 0;
+    ds.subscribe([&](const DataSetEvent &e) {
+        if (e.kind == K::Changing)
+            seen.emplace_back(ds.text(0, 0));
+    }, true);
+    ds.subscribe([&](const DataSetEvent &e) { plainNotices += e.kind == K::Changing; });
+    const std::string first(ds.text(0, 0));
+    const struct {
+        const char *what;
+        std::function<void()> change;
+    } changes[] = {
+        {"typing into a field", [&] { ds.setFieldText(0, "Х"); }},
+        {"posting", [&] { ds.post(); }},
+        {"cancelling", [&] { ds.setFieldText(0, "Ц"); ds.cancel(); }},
+        {"inserting", [&] { ds.first(); ds.insert(); }},
+        {"cancelling the insert", [&] { ds.cancel(); }},
+        {"deleting", [&] { ds.first(); ds.remove(); }},
+        {"filtering", [&] { ds.setFiltered(true); }},
+        {"closing", [&] { ds.close(); }},
+    };
+    for (const auto &c : changes) {
+        const std::string shown(ds.text(0, 0));
+        const std::size_t before = seen.size();
+        c.change();
+        ASSERT_GT(seen.size(), before) << c.what;
+        EXPECT_EQ(seen[before], shown) << c.what;
+    }
+    EXPECT_EQ(seen.front(), first);
+    EXPECT_EQ(plainNotices, 0);
 }
 
 // An observer that holds text typed for the surname and not yet in the

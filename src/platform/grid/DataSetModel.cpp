@@ -85,6 +85,8 @@ void DataSetModel::onDataSetEvent(const engine::DataSetEvent &event)
     case Kind::StateChanged:
         emit stateChanged();
         break;
+    case Kind::Changing:
+        break; // the grid reads rows only while painting
     case Kind::UpdateRecord:
         emit updateRecordRequested();
         break;

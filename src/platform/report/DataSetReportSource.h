@@ -6,15 +6,25 @@
 // moving the data set's cursor record by record, since every move makes the
 // grid follow. The cursor goes to the record reached at the end of the walk
 // and whenever the run settles.
+//
+// The walk's records are offered for reading later by their number, so that
+// pages refer to them instead of copying their texts; before the data set
+// changes what its rows show, each such provider still in use copies the
+// texts of the records it was given.
 
 #include "platform/report/ReportDataSource.h"
 
 #include <QList>
 #include <QPair>
 
+#include <memory>
+#include <vector>
+
 namespace engine { class DataSet; }
 
 namespace platform {
+
+class DataSetRecordTexts;
 
 class DataSetReportSource : public ReportDataSource {
 public:
@@ -33,8 +43,13 @@ public:
     QString text(const QString &fieldName) const override;
     bool changedSinceFirst() const override { return m_changed; }
     void settle() override;
+    std::shared_ptr<const ReportRecordTexts> recordTexts() const override;
+    std::uint32_t recordNumber() const override { return std::uint32_t(m_row); }
 
 private:
+    // Every provider given out that is still in use copies what it reads.
+    void keepTexts();
+
     int fieldIndex(const QString &fieldName) const;
 
     engine::DataSet *m_dataSet;
@@ -45,6 +60,10 @@ private:
     bool m_eof = true;
     // Field names already looked up, with their indexes (-1: no such field).
     mutable QList<QPair<QString, int>> m_fields;
+    // The provider of this walk's records, and every one given out.
+    mutable std::weak_ptr<DataSetRecordTexts> m_texts;
+    mutable DataSetRecordTexts *m_walkTexts = nullptr; // valid while m_texts is
+    mutable std::vector<std::weak_ptr<DataSetRecordTexts>> m_given;
 };
 
 } // namespace platform

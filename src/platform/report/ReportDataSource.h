@@ -5,7 +5,12 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <memory>
+
 namespace platform {
+
+class ReportRecordTexts;
 
 class ReportDataSource {
 public:
@@ -28,6 +33,12 @@ public:
     // The run stops on the current record (complete or not): a source that
     // reads ahead of its data set's own cursor brings the cursor there.
     virtual void settle() {}
+    // The records of the walk since the last first(), readable later by
+    // their number, so that pages may refer to them instead of copying their
+    // texts; null when the source offers none (pages then copy the texts).
+    virtual std::shared_ptr<const ReportRecordTexts> recordTexts() const { return nullptr; }
+    // The current record's number in the walk (0 for the first).
+    virtual std::uint32_t recordNumber() const { return 0; }
 };
 
 } // namespace platform

@@ -7,8 +7,12 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <QStringList>
+
 #include <array>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -16,7 +20,8 @@ namespace {
 
 constexpr char kSignature[8] = {'A', 'B', 'N', 'X', 'R', 'P', 'T', '\x1a'};
 
-quint32 crc32(const QByteArray &data)
+// The CRC-32 of `data` continued from `crc` (0 to begin).
+quint32 crc32(const QByteArray &data, quint32 crc = 0)
 {
     static const auto table = [] {
         std::array<quint32, 256> t{};
@@ -28,7 +33,7 @@ quint32 crc32(const QByteArray &data)
         }
         return t;
     }();
-    quint32 crc = 0xFFFFFFFFu;
+    crc ^= 0xFFFFFFFFu;
     for (const char byte : data)
         crc = table[(crc ^ quint8(byte)) & 0xFF] ^ (crc >> 8);
     return crc ^ 0xFFFFFFFFu;
@@ -165,27 +170,102 @@ std::shared_ptr<ReportLayout> readLayout(QDataStream &in)
     return layout;
 }
 
-QByteArray body(const ReportDocument &document)
-{
-    QByteArray data;
-    QDataStream out(&data, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_4);
-    writeLayout(out, document.layout());
-    out << quint32(document.pageStarts().size());
-    for (const quint32 start : document.pageStarts())
-        out << start;
-    out << quint32(document.printedBands().size());
-    for (const ReportDocument::PrintedBand &band : document.printedBands())
-        out << band.chunk << band.offset << double(band.top) << band.band;
-    out << quint32(document.chunks().size());
-    for (const ReportDocument::Chunk &chunk : document.chunks()) {
-        out << quint64(chunk.size());
-        std::vector<char16_t> littleEndian(chunk.size());
-        qToLittleEndian<quint16>(chunk.data(), qsizetype(chunk.size()), littleEndian.data());
-        out.writeRawData(reinterpret_cast<const char *>(littleEndian.data()),
-                         qsizetype(littleEndian.size() * sizeof(char16_t)));
+// The pool's chunks as the file holds them: each its length in characters
+// and its characters, little-endian.
+class ChunkWriter {
+public:
+    explicit ChunkWriter(QDataStream &out) : m_out(out) { m_chunk.reserve(ReportDocument::kChunkSize); }
+
+    // Where the next band's texts, `units` characters with their lengths,
+    // begin (chunk, offset); a band's texts stay in one chunk.
+    std::pair<quint32, quint32> place(std::size_t units)
+    {
+        if (!m_chunk.empty() && m_chunk.size() + units > ReportDocument::kChunkSize)
+            flush();
+        return {m_count, quint32(m_chunk.size())};
     }
-    return data;
+    void add(const QString &text)
+    {
+        const auto length = std::size_t(text.size());
+        if (length < 0xFFFF) {
+            m_chunk.push_back(char16_t(length));
+        } else {
+            m_chunk.push_back(char16_t(0xFFFF));
+            m_chunk.push_back(char16_t(length >> 16));
+            m_chunk.push_back(char16_t(length & 0xFFFF));
+        }
+        const auto *chars = reinterpret_cast<const char16_t *>(text.utf16());
+        m_chunk.insert(m_chunk.end(), chars, chars + length);
+    }
+    // Writes the last chunk; returns how many there are.
+    quint32 finish()
+    {
+        if (!m_chunk.empty() || m_count == 0)
+            flush();
+        return m_count;
+    }
+
+private:
+    void flush()
+    {
+        m_out << quint64(m_chunk.size());
+        qToLittleEndian<quint16>(m_chunk.data(), qsizetype(m_chunk.size()), m_chunk.data());
+        m_out.writeRawData(reinterpret_cast<const char *>(m_chunk.data()),
+                           qsizetype(m_chunk.size() * sizeof(char16_t)));
+        m_chunk.clear();
+        ++m_count;
+    }
+
+    QDataStream &m_out;
+    std::vector<char16_t> m_chunk;
+    quint32 m_count = 0;
+};
+
+// The document with every text written out, record texts too, so that the
+// file stands on its own: the body in parts, to be written one after another.
+std::vector<QByteArray> body(const ReportDocument &document)
+{
+    QByteArray bands, chunks;
+    QDataStream bandsOut(&bands, QIODevice::WriteOnly);
+    QDataStream chunksOut(&chunks, QIODevice::WriteOnly);
+    bandsOut.setVersion(QDataStream::Qt_6_4);
+    chunksOut.setVersion(QDataStream::Qt_6_4);
+    ChunkWriter writer(chunksOut);
+    std::vector<quint32> pageStarts{0};
+    QStringList texts;
+    for (int page = 0; page < document.pageCount(); ++page) {
+        const int count = document.bandCount(page);
+        for (int b = 0; b < count; ++b) {
+            const ReportDocument::PrintedBand band = document.band(page, b);
+            const auto elements = int(document.layout().bands[band.band].elements.size());
+            texts.clear();
+            std::size_t units = 0;
+            for (int e = 0; e < elements; ++e) {
+                texts.append(document.text(band, e));
+                units += std::size_t(texts.back().size()) + (texts.back().size() < 0xFFFF ? 1 : 3);
+            }
+            const auto [chunk, offset] = writer.place(units);
+            for (const QString &text : std::as_const(texts))
+                writer.add(text);
+            bandsOut << chunk << offset << double(band.top) << band.band;
+        }
+        pageStarts.push_back(pageStarts.back() + quint32(count));
+    }
+    const quint32 chunkCount = writer.finish();
+
+    QByteArray head;
+    {
+        QDataStream out(&head, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_4);
+        writeLayout(out, document.layout());
+        out << quint32(pageStarts.size());
+        for (const quint32 start : pageStarts)
+            out << start;
+        out << pageStarts.back();
+    }
+    QByteArray count;
+    QDataStream(&count, QIODevice::WriteOnly) << chunkCount;
+    return {head, bands, count, chunks};
 }
 
 std::shared_ptr<ReportDocument> parse(const QByteArray &data)
@@ -225,16 +305,24 @@ std::shared_ptr<ReportDocument> parse(const QByteArray &data)
 
 void ReportFile::save(const ReportDocument &document, const QString &fileName)
 {
-    const QByteArray data = body(document);
+    const std::vector<QByteArray> parts = body(document);
+    quint64 length = 0;
+    quint32 crc = 0;
+    for (const QByteArray &part : parts) {
+        length += quint64(part.size());
+        crc = crc32(part, crc);
+    }
     QByteArray head(kSignature, sizeof kSignature);
     QDataStream out(&head, QIODevice::Append);
-    out << kVersion << quint64(data.size());
+    out << kVersion << length;
     QByteArray tail;
-    QDataStream(&tail, QIODevice::WriteOnly) << crc32(data);
+    QDataStream(&tail, QIODevice::WriteOnly) << crc;
 
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(head) != head.size()
-        || file.write(data) != data.size() || file.write(tail) != tail.size() || !file.commit())
+    bool written = file.open(QIODevice::WriteOnly) && file.write(head) == head.size();
+    for (const QByteArray &part : parts)
+        written = written && file.write(part) == part.size();
+    if (!written || file.write(tail) != tail.size() || !file.commit())
         throw ReportFileError(QStringLiteral("Cannot write file %1: %2")
                                   .arg(fileName, file.errorString())
                                   .toStdString());

@@ -4,6 +4,7 @@
 #include "platform/report/ReportBand.h"
 #include "platform/report/ReportDataSource.h"
 #include "platform/report/ReportElement.h"
+#include "platform/report/ReportRecordTexts.h"
 
 #include <QElapsedTimer>
 #include <QLocale>
@@ -68,11 +69,14 @@ void ReportRun::start()
     m_page = 0;
     m_done = 0;
     m_total = 0;
+    m_detailByReference = false;
     bool empty = !m_source || !m_source->isActive();
     if (!empty) {
         m_source->first();
         m_total = m_source->recordCount();
         empty = m_source->eof();
+        if (!empty)
+            referToRecords();
     }
     if (empty) {
         m_state = State::Complete;
@@ -108,8 +112,27 @@ void ReportRun::endPage(bool last)
     m_document.endPage();
 }
 
+void ReportRun::referToRecords()
+{
+    std::shared_ptr<const ReportRecordTexts> texts = m_source->recordTexts();
+    if (!texts || m_detail < 0)
+        return;
+    std::vector<int> fields;
+    for (const ReportElement *element : m_bands[m_detail]->elements()) {
+        if (element->kind() != ReportElement::Kind::DataText)
+            return;
+        fields.push_back(texts->fieldNumber(element->dataField()));
+    }
+    m_document.setRecordTexts(std::move(texts), m_detail, std::move(fields));
+    m_detailByReference = true;
+}
+
 void ReportRun::printBand(int index, double top, bool blankData)
 {
+    if (index == m_detail && m_detailByReference && !blankData) {
+        m_document.addRecordBand(index, top, m_source->recordNumber());
+        return;
+    }
     m_document.beginBand(index, top);
     for (const ReportElement *element : m_bands[index]->elements()) {
         switch (element->kind()) {

@@ -53,6 +53,10 @@ private:
     void beginPage();
     void endPage(bool last);
     void printBand(int index, double top, bool blankData);
+    // Lets the document refer to the records of the walk for the detail
+    // band's texts, when the source offers them and every element of the
+    // band prints a field.
+    void referToRecords();
 
     const Report &m_report;
     ReportDocument &m_document;
@@ -61,6 +65,7 @@ private:
     int m_header = -1;
     int m_detail = -1;
     int m_footer = -1;
+    bool m_detailByReference = false;
 
     State m_state = State::NotStarted;
     bool m_restarted = false;

@@ -5,6 +5,7 @@
 #include "engine/DataSet.h"
 #include "platform/report/DataSetReportSource.h"
 #include "platform/report/ReportDocument.h"
+#include "platform/report/ReportFile.h"
 #include "platform/report/ReportRun.h"
 
 #include <QFile>
@@ -29,6 +30,11 @@ private slots:
     void settleMovesTheCursor();
     void closedDataSet();
     void runLeavesCursorOnLastRecord();
+    void pagesReferToRecords();
+    void pagesKeepTheirTextsWhenTheDataSetChanges_data();
+    void pagesKeepTheirTextsWhenTheDataSetChanges();
+    void changeDuringARunKeepsThePagesDone();
+    void savedFileHoldsTheRecordTexts();
 
 private:
     QTemporaryDir m_dir;
@@ -61,6 +67,27 @@ private:
     {
         m_table->setFiltered(true);
         m_table->setFilter(std::string("Nsa_famili = '") + prefix + "*'");
+    }
+    // Every record text of a document's detail bands, page by page.
+    static QStringList recordTexts(const ReportDocument &document)
+    {
+        QStringList texts;
+        for (int page = 0; page < document.pageCount(); ++page)
+            for (int b = 0; b < document.bandCount(page); ++b) {
+                const ReportDocument::PrintedBand band = document.band(page, b);
+                if (band.band == 2) // the detail band
+                    for (int e = 0; e < 3; ++e)
+                        texts << document.text(band, e);
+            }
+        return texts;
+    }
+    // The test report with its detail band printing surname, house and note.
+    static void printDirectoryFields(reporttest::TestReport &t)
+    {
+        const auto &elements = t.detail->elements();
+        elements[0]->setDataField(QStringLiteral("Nsa_famili"));
+        elements[1]->setDataField(QStringLiteral("NSA_HOME"));
+        elements[2]->setDataField(QStringLiteral("Nsa_prim"));
     }
     QString currentSurname() const
     {
@@ -211,6 +238,134 @@ void TestDataSetReportSource::runLeavesCursorOnLastRecord()
     }
     QCOMPARE(document.pageCount(), 2);
     QCOMPARE(currentSurname(), QStringLiteral("ИВАНОВ99"));
+}
+
+void TestDataSetReportSource::pagesReferToRecords()
+{
+    // The pages hold the record bands by the records' numbers; the texts are
+    // read from the records when drawn.
+    open(40);
+    reporttest::TestReport t;
+    printDirectoryFields(t);
+    DataSetReportSource source(m_table.get());
+    t.report.setDataSource(&source);
+    ReportDocument document(t.report.layoutSnapshot());
+    ReportRun run(t.report, document);
+    while (!run.step(1000ms)) {
+    }
+    QCOMPARE(document.pageCount(), 2);
+    QCOMPARE(document.band(0, 1).record, 0);
+    QCOMPARE(document.band(1, 1).record, 38);
+    QCOMPARE(document.band(0, 0).record, -1); // the page header holds its own texts
+    const QStringList texts = recordTexts(document);
+    QCOMPARE(texts.size(), 40 * 3);
+    QCOMPARE(texts.mid(0, 3), (QStringList{"ИВАНОВ1", "1", "П"}));
+    QCOMPARE(texts.mid(39 * 3, 3), (QStringList{"ПЕТРОВ40", "40", "П"}));
+}
+
+void TestDataSetReportSource::pagesKeepTheirTextsWhenTheDataSetChanges_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::newRow("a new search") << 0;
+    QTest::newRow("a field typed into") << 1;
+    QTest::newRow("an edit posted") << 2;
+    QTest::newRow("an edit cancelled") << 3;
+    QTest::newRow("a record deleted") << 4;
+    QTest::newRow("a record inserted") << 5;
+    QTest::newRow("the data set closed") << 6;
+    QTest::newRow("the data source gone") << 7;
+    QTest::newRow("two changes") << 8;
+}
+
+void TestDataSetReportSource::pagesKeepTheirTextsWhenTheDataSetChanges()
+{
+    // The preview keeps showing its pages whatever happens to the records
+    // after they were printed.
+    QFETCH(int, change);
+    open(50);
+    reporttest::TestReport t;
+    printDirectoryFields(t);
+    auto source = std::make_unique<DataSetReportSource>(m_table.get());
+    t.report.setDataSource(source.get());
+    ReportDocument document(t.report.layoutSnapshot());
+    ReportRun run(t.report, document);
+    while (!run.step(1000ms)) {
+    }
+    const QStringList before = recordTexts(document);
+    const int home = m_table->findField("Nsa_home");
+    m_table->moveToRow(0);
+    switch (change) {
+    case 0: filterSurnames("ПЕТРОВ"); break;
+    case 1: m_table->setFieldText(0, "СИДОРОВ"); break;
+    case 2: m_table->setFieldText(home, "77"); m_table->post(); break;
+    case 3: m_table->setFieldText(home, "77"); m_table->cancel(); break;
+    case 4: m_table->remove(); break;
+    case 5: m_table->insert(); m_table->setFieldText(0, "НОВЫЙ"); break;
+    case 6: m_table->close(); break;
+    case 7: source.reset(); m_table->remove(); break;
+    case 8: m_table->remove(); filterSurnames("ИВАНОВ"); break;
+    }
+    QCOMPARE(recordTexts(document), before);
+}
+
+void TestDataSetReportSource::changeDuringARunKeepsThePagesDone()
+{
+    // An edit while the run is under way (no records appear or vanish, so
+    // the run goes on): the pages done keep the texts they were made with,
+    // the pages still to come show the new ones.
+    open(80);
+    reporttest::TestReport t;
+    printDirectoryFields(t);
+    DataSetReportSource source(m_table.get());
+    t.report.setDataSource(&source);
+    ReportDocument document(t.report.layoutSnapshot());
+    ReportRun run(t.report, document);
+    QVERIFY(!run.step(1000ms)); // the first page
+    QCOMPARE(document.pageCount(), 1);
+    for (const int row : {0, 70}) {
+        m_table->moveToRow(row);
+        m_table->setFieldText(0, "СИДОРОВ");
+        m_table->post();
+    }
+    while (!run.step(1000ms)) {
+    }
+    QVERIFY(!run.restartedInLastStep());
+    const QStringList texts = recordTexts(document);
+    QCOMPARE(texts.size(), 80 * 3);
+    QCOMPARE(texts[0], QStringLiteral("ИВАНОВ1"));
+    QCOMPARE(texts[70 * 3], QStringLiteral("СИДОРОВ"));
+    m_table->close();
+    QCOMPARE(recordTexts(document), texts);
+}
+
+void TestDataSetReportSource::savedFileHoldsTheRecordTexts()
+{
+    // A report file stands on its own: loaded without the data set, it
+    // shows the same pages.
+    open(45);
+    reporttest::TestReport t;
+    printDirectoryFields(t);
+    auto source = std::make_unique<DataSetReportSource>(m_table.get());
+    t.report.setDataSource(source.get());
+    ReportDocument document(t.report.layoutSnapshot());
+    ReportRun run(t.report, document);
+    while (!run.step(1000ms)) {
+    }
+    const QString path = m_dir.filePath(QStringLiteral("records.QRP"));
+    ReportFile::save(document, path);
+    source.reset();
+    m_table.reset();
+    const auto loaded = ReportFile::load(path);
+    QCOMPARE(loaded->pageCount(), document.pageCount());
+    QCOMPARE(recordTexts(*loaded), recordTexts(document));
+    for (int page = 0; page < document.pageCount(); ++page) {
+        QCOMPARE(loaded->bandCount(page), document.bandCount(page));
+        for (int b = 0; b < document.bandCount(page); ++b) {
+            QCOMPARE(loaded->band(page, b).top, document.band(page, b).top);
+            QCOMPARE(loaded->band(page, b).band, document.band(page, b).band);
+        }
+        QCOMPARE(loaded->text(loaded->band(page, 0), 1), document.text(document.band(page, 0), 1));
+    }
 }
 
 QTEST_MAIN(TestDataSetReportSource)
