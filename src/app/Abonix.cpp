@@ -91,6 +91,11 @@ private:
 
 int runAbonix(int argc, char **argv)
 {
+    // The windows are laid out in pixels at 96 dots per inch and look the same
+    // at any resolution setting of the screen: no scaling by the screen's
+    // dots per inch, and fonts, menus and the style's measures as at 96.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    qputenv("QT_FONT_DPI", "96");
     Program program(argc, argv);
     return program.run();
 }

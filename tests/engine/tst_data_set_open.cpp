@@ -67,6 +67,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OpenFailure{"EmptyName", [](const TempDir &, DataSet &) {}, kMissing},
         OpenFailure{"NoSuchFile", [](const TempDir &d, DataSet &ds) { ds.setFileName(d.file("new.cds")); }, kMissing},
+        OpenFailure{"PartLongerThanANameMayBe",
+                    [](const TempDir &d, DataSet &ds) { ds.setFileName(d.file(std::string(300, 'a') + ".cds")); },
+                    kMissing},
+        OpenFailure{"PathLongerThanAPathMayBe",
+                    [](const TempDir &d, DataSet &ds) {
+                        std::string name = d.path().string();
+                        while (name.size() < 5000)
+                            name += "/abcdefgh";
+                        ds.setFileName(name);
+                    },
+                    kMissing},
+        OpenFailure{"LoopOfLinks",
+                    [](const TempDir &d, DataSet &ds) {
+                        std::filesystem::create_symlink(d.file("loop.cds"), d.file("loop.cds"));
+                        ds.setFileName(d.file("loop.cds"));
+                    },
+                    kMissing},
         OpenFailure{"Folder",
                     [](const TempDir &d, DataSet &ds) {
                         std::filesystem::create_directory(d.file("folder.xml"));

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "support/Waits.h"
+
 #include <csignal>
 #include <stdexcept>
 
@@ -157,7 +159,7 @@ void TestApplication::terminateEndsLoopWithoutClosingWindows()
     auto *app = Application::instance();
     CountingWindow window;
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, testsupport::waitLimit(5000)));
     bool terminatedAfterCall = false;
     bool loopRanOn = false;
     QTimer::singleShot(0, app, [&] {
@@ -223,7 +225,7 @@ void TestApplication::terminationSignalEndsLoopWithoutClosingWindows()
     auto *app = Application::instance();
     CountingWindow window;
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, testsupport::waitLimit(5000)));
     QVERIFY(!app->terminated());
     bool raised = false;
     QTimer::singleShot(0, app, [&] {
