@@ -190,8 +190,19 @@ RecordStore RecordStore::clone() const
 {
     RecordStore copy(fieldCount_);
     copy.reserve(size() + 1024);
-    for (std::size_t id = 0; id < size(); ++id)
-        copy.appendEncoded(encoded(id));
+    std::vector<std::string_view> values(static_cast<std::size_t>(fieldCount_));
+    for (std::size_t id = 0; id < size(); ++id) {
+        const std::string_view bytes = encoded(id);
+        if (id >= adopted_ || encodedLength(bytes, fieldCount_) == bytes.size()) {
+            copy.appendEncoded(bytes);
+        } else {
+            // A record of a file that is not well formed: the copy's own
+            // records are read without bounds, so it gets the values as they
+            // read here, cut short, in a sound encoding.
+            this->values(id, values);
+            copy.append(std::span<const std::string_view>(values));
+        }
+    }
     return copy;
 }
 

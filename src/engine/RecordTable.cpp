@@ -317,8 +317,10 @@ long long RecordTable::findFirst(const RecordView &view, int field, std::string_
     const std::size_t matches = base.second - base.first + added.second - added.first;
     if (matches == 0)
         return -1;
-    const auto [low, high] = index.rankRange(base);
-    const std::uint32_t span = high - low;
+    // Plain names: a lambda may not capture a structured binding before clang 16.
+    const auto ranks = index.rankRange(base);
+    const std::uint32_t low = ranks.first;
+    const std::uint32_t span = ranks.second - low;
     auto passes = [&](std::uint32_t id) {
         return id < baseCount_ ? index.ranks()[id] - low < span : store_.value(id, field).starts_with(prefix);
     };

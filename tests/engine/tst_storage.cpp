@@ -366,6 +366,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, CraftedBinary,
                                            Crafted{"IndexPastTheRecords", false, "index is damaged"}),
                          [](const auto &info) { return std::string(info.param.label); });
 
+// A record whose lengths overrun it, in a file made to pass the checksum,
+// reads cut short; a copy of the records (as saving in the XML form takes)
+// reads the same values, never the bytes beyond the record.
+TEST(CraftedBinary, RecordOverrunningItsEndCopiesAsItReads)
+{
+    TempDir dir;
+    const std::string name = dir.file("crafted.cds");
+    DataFile::save(name, packetOf({{"X", "Y", "Z"}, {"U", "V", "W"}}), ops());
+    std::string bytes = readFile(name);
+    const std::size_t body = 24;
+    const std::size_t length = bytes.size() - body - 4;
+    const std::size_t record = bytes.find("\x01X\x01Y\x01Z");
+    ASSERT_NE(record, std::string::npos);
+    bytes[record + 2] = '\x05'; // the second value claims five bytes, three are left
+    engine::Crc32c crc;
+    crc.update(bytes.data() + body, length);
+    for (int b = 0; b < 4; ++b)
+        bytes[body + length + static_cast<std::size_t>(b)] = static_cast<char>(crc.value() >> (8 * b));
+    writeFile(name, bytes);
+
+    const std::optional<engine::DataPacket> packet = DataFile::load(name, ops());
+    ASSERT_TRUE(packet);
+    EXPECT_EQ(packet->records.value(0, 1), std::string_view("Y\x01Z", 3));
+    const engine::RecordStore copy = packet->records.clone();
+    ASSERT_EQ(copy.size(), packet->records.size());
+    for (std::size_t id = 0; id < copy.size(); ++id) {
+        for (int f = 0; f < 3; ++f)
+            EXPECT_EQ(copy.value(id, f), packet->records.value(id, f)) << "record " << id << " field " << f;
+    }
+}
+
 std::vector<Record> sample(int n)
 {
     std::vector<Record> rows;

@@ -1,7 +1,8 @@
 #pragma once
 
 // What every loaded data file must do: saved in either form it loads back
-// as the same packet, and saving that again gives the same bytes.
+// as the same packet, and saving that again gives the same bytes; the data
+// set's table over it saves the same records, and its indexes are sound.
 
 #include "FuzzSupport.h"
 
@@ -32,22 +33,23 @@ inline std::optional<engine::DataPacket> loaded(std::string_view bytes)
     return engine::DataFile::load(file.path(), engine::FileOps::system());
 }
 
-// The data set's index of every field, taken from the file where it is sound
-// and computed otherwise, lists the records in the order of the field's
-// values, equal values in the records' order.
-inline void checkIndexes(engine::DataPacket packet)
+// Every field's index lists the records in the order of the field's values
+// with ranks that agree (FieldIndex::isConsistent). Indexes read from a file
+// are checked on a sample of at most 64 neighbours and rebuilt when the
+// sample is out of order; that sample covers every neighbour, and so the
+// whole index must be consistent, when the table holds at most 65 records,
+// or when the indexes were built by the engine (a packet without stored
+// indexes, or one the engine wrote itself).
+inline void checkIndexes(const engine::RecordTable &table, bool builtByEngine, const char *what)
 {
-    const engine::RecordTable table(std::move(packet));
-    const auto indexes = table.sortedPositions();
-    for (std::size_t f = 0; f < indexes.size(); ++f) {
-        const engine::Positions &p = *indexes[f];
-        if (p.size() != table.size())
-            failed("the index of field " + std::to_string(f) + " does not hold every record");
-        for (std::size_t i = 0; i + 1 < p.size(); ++i) {
-            const int c = table.value(p[i], int(f)).compare(table.value(p[i + 1], int(f)));
-            if (c > 0 || (c == 0 && p[i] > p[i + 1]))
-                failed("the index of field " + std::to_string(f) + " is out of order at " + std::to_string(i));
-        }
+    if (!builtByEngine && table.baseCount() > 65)
+        return;
+    for (int f = 0; f < int(table.fields().size()); ++f) {
+        const engine::FieldIndex &index = table.index(f);
+        if (index.baseCount() != table.baseCount())
+            failed(std::string(what) + ": the index of field " + std::to_string(f) + " does not hold every record");
+        if (!index.isConsistent(table.store()))
+            failed(std::string(what) + ": the index of field " + std::to_string(f) + " is out of order");
     }
 }
 
@@ -77,7 +79,27 @@ inline void checkRoundTrip(std::string_view input)
         if (saved(*again, xml) != first)
             failed(std::string("saving the ") + form + " form a second time gives other bytes");
     }
-    checkIndexes(std::move(*packet));
+
+    // The table over the loaded packet, with the indexes it keeps or builds,
+    // saves the same records, and the engine's own file gives sound indexes.
+    const bool ownIndexes = packet->stored.empty();
+    const engine::RecordTable table(std::move(*packet));
+    checkIndexes(table, ownIndexes, "the loaded table");
+    StringStream out;
+    engine::BinaryDataFile::write(table, out);
+    std::optional<engine::DataPacket> fromTable;
+    try {
+        fromTable = loaded(out.text);
+    } catch (const engine::DataSetError &error) {
+        failed(std::string("the table's binary form does not load: ") + error.what());
+    }
+    if (!fromTable)
+        failed("the table's binary form loads as no packet");
+    std::optional<engine::DataPacket> original = loaded(input);
+    if (const std::string why = difference(*original, *fromTable); !why.empty())
+        failed("the table's binary form loads back different: " + why);
+    const engine::RecordTable again(std::move(*loaded(saved(*original, false))));
+    checkIndexes(again, true, "the table of the saved binary form");
 }
 
 } // namespace fuzz

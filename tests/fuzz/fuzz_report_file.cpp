@@ -15,22 +15,13 @@
 #include <QImage>
 #include <QPainter>
 
+#include <zlib.h>
+
 #include <memory>
 
 namespace {
 
 constexpr qsizetype kHeaderSize = 8 + 4 + 8;
-
-quint32 crc32(const char *data, qsizetype size)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (qsizetype i = 0; i < size; ++i) {
-        crc ^= quint8(data[i]);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
-    }
-    return crc ^ 0xFFFFFFFFu;
-}
 
 void putBe(QByteArray &bytes, qsizetype at, quint64 value, int size)
 {
@@ -56,7 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (input.size() >= kHeaderSize + 4) {
         const qsizetype body = input.size() - kHeaderSize - 4;
         putBe(input, 12, quint64(body), 8);
-        putBe(input, input.size() - 4, crc32(input.constData() + kHeaderSize, body), 4);
+        // zlib's CRC-32, as the report file itself uses.
+        const auto *bytes = reinterpret_cast<const Bytef *>(input.constData());
+        putBe(input, input.size() - 4, quint32(::crc32(0, bytes + kHeaderSize, uInt(body))), 4);
     }
     fuzz::MemoryFile file(std::string_view(input.constData(), std::size_t(input.size())));
 
