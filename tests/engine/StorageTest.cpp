@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fcntl.h>
 #include <numeric>
 #include <random>
@@ -137,6 +138,37 @@ TEST(ValueSorter, RanksFollowTheValues)
                     << records << " " << maxDistinct << " field " << f;
             }
         }
+    }
+}
+
+// Room reserved part way, with its pages made ready by another thread while
+// the records are written, keeps every record as written, before the room,
+// in it and past it.
+TEST(RecordStore, ReservedRoomKeepsTheRecords)
+{
+    engine::RecordStore store(2);
+    std::vector<std::array<std::string, 2>> written;
+    auto add = [&](int i) {
+        written.push_back({std::to_string(i), std::string(static_cast<std::size_t>(i % 200), char('a' + i % 26))});
+        store.append(std::span<const std::string>(written.back()));
+    };
+    for (int i = 0; i < 100; ++i)
+        add(i);
+    const engine::Arena::Room room = store.reserveBytes(std::size_t{5} << 20);
+    ASSERT_NE(room.data, nullptr);
+    ASSERT_GE(room.bytes, std::size_t{5} << 20);
+    {
+        engine::largememory::Prefaulter ready(room.data, room.bytes, std::size_t{1} << 20);
+        for (int i = 100; i < 60000; ++i) {
+            add(i);
+            if (i % 1000 == 0)
+                ready.progress(double(i) / 60000);
+        }
+    }
+    ASSERT_EQ(store.size(), written.size());
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        ASSERT_EQ(store.value(i, 0), written[i][0]);
+        ASSERT_EQ(store.value(i, 1), written[i][1]);
     }
 }
 
