@@ -7,8 +7,8 @@ build_pkgs=(cmake ninja-build g++ pkg-config libgtest-dev libsqlite3-dev qt6-bas
             qt6-documentation-tools libqt6help6 libgl-dev libx11-dev libqt6sql6-sqlite libcups2-dev
             fonts-liberation qt6-translations-l10n)
 run_pkgs=(xvfb xauth qt6-translations-l10n) # Qt's own Russian texts at run time
-test_pkgs=(libgtest-dev xvfb xauth xdotool x11-xkb-utils cups cups-bsd printer-driver-cups-pdf poppler-utils
-           desktop-file-utils)
+test_pkgs=(libgtest-dev xvfb xauth xdotool x11-utils x11-xkb-utils cups cups-bsd printer-driver-cups-pdf poppler-utils
+           desktop-file-utils clang libclang-rt-14-dev)
 bench_pkgs=(libsqlite3-dev xvfb xauth)
 
 case "${1:-}" in

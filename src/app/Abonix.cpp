@@ -35,6 +35,11 @@ void reportShownWindow()
 
 int runAbonix(int argc, char **argv)
 {
+    // The windows are laid out in pixels at 96 dots per inch and look the same
+    // at any resolution setting of the screen: no scaling by the screen's
+    // dots per inch, and fonts, menus and the style's measures as at 96.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    qputenv("QT_FONT_DPI", "96");
     platform::Application application(argc, argv);
     application.setTitle(QStringLiteral("Звонбук"));
     application.setHelpFile(QStringLiteral("Abonix.hlp"));

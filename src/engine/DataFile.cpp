@@ -48,7 +48,9 @@ std::optional<DataPacket> DataFile::load(const std::string &fileName, FileOps &o
         return std::nullopt;
     struct stat st {};
     if (::stat(fileName.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
+        // A name that cannot exist (no such file, a part that is not a folder,
+        // a name or a part of it too long, a loop of links) is a missing file.
+        if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP)
             return std::nullopt;
         throw DataSetError("Cannot open file " + fileName);
     }

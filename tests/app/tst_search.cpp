@@ -433,9 +433,18 @@ void TestSearch::searchShowsOnlyWhatPassesAfterAnEditInTheGrid()
     QCOMPARE(w.Label2->text(), QStringLiteral("Найдено 2 записи"));
     QCOMPARE(f.currentRow(), 0);
     QVERIFY(!w.DBGrid1->cellEditor() || w.DBGrid1->cellEditor()->text() != QStringLiteral("ББ99"));
+    if (byLabel1) {
+        // The label takes no focus: the grid keeps it, and what is typed next
+        // edits the record that became current.
+        QCOMPARE(WindowFixture::focus(), static_cast<QWidget *>(w.DBGrid1));
+        WindowFixture::type(QStringLiteral("ВВ11"));
+        clickLabel1(w);
+        QCOMPARE(f.column("Nsa_famili"), QStringList{"АА02"});
+    }
 
     w.Table1->close(); // as at the end of the program
-    QCOMPARE(surnamesIn(f.dataPath()), (QStringList{"ББ99", "ББ00", "АА01", "АА02"}));
+    QCOMPARE(surnamesIn(f.dataPath()),
+             byLabel1 ? (QStringList{"ББ99", "ББ00", "ВВ11", "АА02"}) : (QStringList{"ББ99", "ББ00", "АА01", "АА02"}));
 }
 
 void TestSearch::closedDataSet()

@@ -46,6 +46,11 @@ DBGrid::DBGrid(QWidget *parent)
     connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::applyDefaultWidths);
     connect(m_model, &DataSetModel::stateChanged, this, &DBGrid::updateEditTriggers);
     connect(m_model, &DataSetModel::updateRecordRequested, this, &DBGrid::takeEditorText);
+    // The rows are about to be rebuilt (a search, another data set): the
+    // data set has taken the editor's text already, so the editor closes
+    // without it, handing the focus back to the grid when it had it. Left
+    // to the view, the editor would only be hidden and keep the focus.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { closeCellEditor(false); });
     setOptions(ViewModeOptions);
 }
 

@@ -11,6 +11,7 @@
 
 #include <zlib.h>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,48 @@ quint32 crc32(const QByteArray &data, quint32 crc = 0)
 [[noreturn]] void damaged()
 {
     throw ReportFileError("The report file is damaged.");
+}
+
+// The largest length a report file may give, in tenths of a millimetre: ten
+// metres, well beyond any sheet or roll a printer takes.
+constexpr double kMaxLength = 100000;
+
+// Refuses a number that is not finite or lies outside [low, high], naming
+// what it measures.
+double checked(double value, double low, double high, const char *what)
+{
+    if (!std::isfinite(value) || value < low || value > high)
+        throw ReportFileError(std::string("The report file is damaged: ") + what + " is out of range.");
+    return value;
+}
+
+void checkLength(double value, const char *what)
+{
+    checked(value, -kMaxLength, kMaxLength, what);
+}
+
+void checkLayout(const ReportLayout &layout)
+{
+    const PageSetup &p = layout.page;
+    checked(p.length, 10, kMaxLength, "the page length");
+    checked(p.width, 10, kMaxLength, "the page width");
+    checked(p.topMargin, 0, p.length, "the top margin");
+    checked(p.bottomMargin, 0, p.length - p.topMargin, "the bottom margin");
+    checked(p.leftMargin, 0, p.width, "the left margin");
+    checked(p.rightMargin, 0, p.width - p.leftMargin, "the right margin");
+    checked(p.columnSpace, 0, p.width, "the space between columns");
+    checked(p.columns, 1, 100, "the number of columns");
+    for (const BandLayout &band : layout.bands) {
+        checked(band.height, 0, p.length, "a band's height");
+        checked(band.frame.widthPoints, 0, 1000, "a band's frame width");
+        for (const ElementLayout &e : band.elements) {
+            checkLength(e.left, "an element's left edge");
+            checkLength(e.top, "an element's top edge");
+            checked(e.width, 0, kMaxLength, "an element's width");
+            checked(e.height, 0, kMaxLength, "an element's height");
+            checked(e.font.pointSize, 0.1, 1000, "a font's size");
+        }
+    }
 }
 
 void writeFont(QDataStream &out, const ReportFont &font)
@@ -110,6 +153,9 @@ std::shared_ptr<ReportLayout> readLayout(QDataStream &in)
         }
         layout->bands.push_back(std::move(band));
     }
+    if (in.status() != QDataStream::Ok)
+        damaged();
+    checkLayout(*layout);
     return layout;
 }
 
@@ -224,7 +270,7 @@ std::shared_ptr<ReportDocument> parse(const QByteArray &data)
     for (ReportDocument::PrintedBand &band : bands) {
         double top = 0;
         in >> band.chunk >> band.offset >> top >> band.band;
-        band.top = float(top);
+        band.top = float(checked(top, -kMaxLength, kMaxLength, "a band's place on its page"));
     }
     std::vector<ReportDocument::Chunk> chunks(readCount(in, 8));
     for (ReportDocument::Chunk &chunk : chunks) {

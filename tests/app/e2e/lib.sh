@@ -38,13 +38,30 @@ write_data() { # file name, then rows as "famili|initsi|street|home|room|tele|pr
   } > "$file"
 }
 
+# The first visible window of the program whose caption matches the pattern.
+program_window() { # caption pattern
+  xdotool search --all --onlyvisible --pid "$E2E_PID" --name "$1" 2>/dev/null | head -n1 || true
+}
+
+# Waits for a visible window of the program captioned so; prints its id.
+wait_for_window() { # caption pattern
+  local wid="" i
+  for i in $(seq 1 600); do
+    wid=$(program_window "$1")
+    [ -n "$wid" ] && { printf '%s' "$wid"; return 0; }
+    kill -0 "$E2E_PID" 2>/dev/null || fail "the program ended before a window '$1' showed"
+    sleep 0.1
+  done
+  fail "no window '$1'"
+}
+
 # Starts the program and waits until its main window has the keyboard focus.
 start_program() {
-  (cd "$E2E_WORK" && exec ./Abonix) &
+  (cd "$E2E_WORK" && exec ${E2E_AS_USER:-} ./Abonix) &
   E2E_PID=$!
   local wid="" i
   for i in $(seq 1 600); do
-    wid=$(xdotool search --onlyvisible --pid "$E2E_PID" --name '^Звонбук$' 2>/dev/null | head -n1 || true)
+    wid=$(program_window '^Звонбук$')
     [ -n "$wid" ] && break
     kill -0 "$E2E_PID" 2>/dev/null || fail "the program ended before its window showed"
     sleep 0.1

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "support/Waits.h"
+
 #include <csignal>
 #include <stdexcept>
 
@@ -151,7 +153,7 @@ void TestApplication::terminateEndsLoopWithoutClosingWindows()
     auto *app = Application::instance();
     CountingWindow window;
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, testsupport::waitLimit(5000)));
     bool terminatedAfterCall = false;
     bool loopRanOn = false;
     QTimer::singleShot(0, app, [&] {
@@ -217,7 +219,7 @@ void TestApplication::terminationSignalEndsLoopWithoutClosingWindows()
     auto *app = Application::instance();
     CountingWindow window;
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, testsupport::waitLimit(5000)));
     QVERIFY(!app->terminated());
     bool raised = false;
     QTimer::singleShot(0, app, [&] {

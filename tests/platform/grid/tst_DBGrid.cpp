@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "support/Waits.h"
+
 #include <memory>
 
 using namespace platform::grid;
@@ -99,7 +101,7 @@ struct Fixture {
 
     bool ready()
     {
-        if (!grid || !data.isActive() || !QTest::qWaitForWindowActive(&window))
+        if (!grid || !data.isActive() || !QTest::qWaitForWindowActive(&window, testsupport::waitLimit(5000)))
             return false;
         grid->setFocus(Qt::OtherFocusReason);
         return grid->hasFocus();

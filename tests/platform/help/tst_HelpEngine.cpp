@@ -18,6 +18,8 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include "support/Waits.h"
+
 using namespace platform;
 
 namespace {
@@ -27,7 +29,7 @@ int searchHits(QHelpSearchEngine *search, const QString &words)
 {
     QSignalSpy finished(search, &QHelpSearchEngine::searchingFinished);
     search->search(words);
-    if (finished.isEmpty() && !finished.wait())
+    if (finished.isEmpty() && !finished.wait(testsupport::waitLimit(5000)))
         return -1;
     return finished.constFirst().at(0).toInt();
 }

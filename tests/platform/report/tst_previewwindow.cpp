@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "support/Waits.h"
+
 using namespace platform;
 using namespace reporttest;
 using namespace std::chrono_literals;
@@ -235,7 +237,7 @@ void TestPreviewWindow::keys()
     QPointer<PreviewWindow> window = new PreviewWindow(t.report, generate(t, 5 * 38));
     window->show();
     window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(QTest::qWaitForWindowActive(window, testsupport::waitLimit(5000)));
     window->showPage(from);
     QCOMPARE(window->currentPage(), from);
 
@@ -258,7 +260,7 @@ void TestPreviewWindow::escapeCloses()
     QPointer<PreviewWindow> window = new PreviewWindow(t.report, generate(t, 1));
     window->show();
     window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(QTest::qWaitForWindowActive(window, testsupport::waitLimit(5000)));
     QSignalSpy closed(window.data(), &PreviewWindow::closed);
     QTest::keyClick(window->findChild<QScrollArea *>(), Qt::Key_Escape);
     QCOMPARE(closed.size(), 1);
@@ -294,7 +296,7 @@ void TestPreviewWindow::zoom()
     QPointer<PreviewWindow> window = new PreviewWindow(t.report, generate(t, 1));
     window->resize(800, 600);
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, testsupport::waitLimit(5000)));
     auto *area = window->findChild<QScrollArea *>();
     auto *view = window->pageView();
 

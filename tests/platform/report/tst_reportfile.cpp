@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+#include <limits>
+
 using namespace platform;
 using namespace reporttest;
 using namespace std::chrono_literals;
@@ -61,6 +64,8 @@ private slots:
     void saveThenLoadGivesSamePages();
     void badFilesFail_data();
     void badFilesFail();
+    void impossibleNumbersFail_data();
+    void impossibleNumbersFail();
     void missingFileFails();
     void textsLargerThanAChunk();
 
@@ -129,6 +134,73 @@ void TestReportFile::badFilesFail()
         QFAIL("a bad file loaded");
     } catch (const ReportFileError &error) {
         QCOMPARE(QString::fromUtf8(error.what()), message);
+    }
+}
+
+// A layout change that a sound file never holds, applied before saving.
+using LayoutDamage = std::function<void(ReportLayout &)>;
+Q_DECLARE_METATYPE(LayoutDamage)
+
+void TestReportFile::impossibleNumbersFail_data()
+{
+    QTest::addColumn<LayoutDamage>("damage");
+    QTest::addColumn<double>("bandTop");
+    QTest::addColumn<QString>("what");
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto page = [](double PageSetup::*member, double value) {
+        return LayoutDamage([=](ReportLayout &l) { l.page.*member = value; });
+    };
+    const auto element = [](double ElementLayout::*member, double value) {
+        return LayoutDamage([=](ReportLayout &l) { l.bands[0].elements[0].*member = value; });
+    };
+    const LayoutDamage none = [](ReportLayout &) {};
+    QTest::newRow("page width 0") << page(&PageSetup::width, 0) << 0.0 << "the page width";
+    QTest::newRow("page width NaN") << page(&PageSetup::width, nan) << 0.0 << "the page width";
+    QTest::newRow("page width 1e300") << page(&PageSetup::width, 1e300) << 0.0 << "the page width";
+    QTest::newRow("page width negative") << page(&PageSetup::width, -2100) << 0.0 << "the page width";
+    QTest::newRow("page length infinite") << page(&PageSetup::length, inf) << 0.0 << "the page length";
+    QTest::newRow("margins wider than the page")
+        << page(&PageSetup::leftMargin, 2050) << 0.0 << "the right margin";
+    QTest::newRow("negative top margin") << page(&PageSetup::topMargin, -1) << 0.0 << "the top margin";
+    QTest::newRow("no columns")
+        << LayoutDamage([](ReportLayout &l) { l.page.columns = 0; }) << 0.0 << "the number of columns";
+    QTest::newRow("band height NaN")
+        << LayoutDamage([=](ReportLayout &l) { l.bands[0].height = nan; }) << 0.0 << "a band's height";
+    QTest::newRow("frame width infinite")
+        << LayoutDamage([=](ReportLayout &l) { l.bands[0].frame.widthPoints = inf; }) << 0.0
+        << "a band's frame width";
+    QTest::newRow("element left -1e300") << element(&ElementLayout::left, -1e300) << 0.0
+                                         << "an element's left edge";
+    QTest::newRow("element width NaN") << element(&ElementLayout::width, nan) << 0.0
+                                       << "an element's width";
+    QTest::newRow("font size 0")
+        << LayoutDamage([](ReportLayout &l) { l.bands[0].elements[0].font.pointSize = 0; }) << 0.0
+        << "a font's size";
+    QTest::newRow("band placed at infinity") << none << inf << "a band's place on its page";
+}
+
+void TestReportFile::impossibleNumbersFail()
+{
+    QFETCH(LayoutDamage, damage);
+    QFETCH(double, bandTop);
+    QFETCH(QString, what);
+    TestReport t;
+    auto layout = std::make_shared<ReportLayout>(*t.report.layoutSnapshot());
+    damage(*layout);
+    ReportDocument document(layout);
+    document.beginBand(0, bandTop);
+    for (std::size_t e = 0; e < layout->bands[0].elements.size(); ++e)
+        document.addText(QStringLiteral("x"));
+    document.endPage();
+    const QString path = m_dir.filePath(QStringLiteral("numbers.QRP"));
+    ReportFile::save(document, path);
+    try {
+        ReportFile::load(path);
+        QFAIL("a file with an impossible number loaded");
+    } catch (const ReportFileError &error) {
+        QCOMPARE(QString::fromUtf8(error.what()),
+                 QStringLiteral("The report file is damaged: %1 is out of range.").arg(what));
     }
 }
 

@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "support/Waits.h"
+
 using namespace platform;
 using namespace reporttest;
 using namespace std::chrono_literals;
@@ -441,7 +443,7 @@ void TestReportPrint::throughCupsQueue()
     t.report.print();
 
     QStringList added;
-    QTRY_VERIFY_WITH_TIMEOUT((added = completedJobs(), added.size() > before.size()), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT((added = completedJobs(), added.size() > before.size()), testsupport::waitLimit(30000));
     for (const QString &id : before)
         added.removeAll(id);
     QCOMPARE(added.size(), 1);
@@ -474,7 +476,7 @@ void TestReportPrint::throughCupsQueue()
             output = files.hasNext() ? files.next() : QString();
             return !output.isEmpty();
         }(),
-        30000);
+        testsupport::waitLimit(30000));
     QCOMPARE(pdfPages(output), 3);
 }
 
