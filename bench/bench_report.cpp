@@ -11,13 +11,13 @@
 #include "DirectoryGenerator.h"
 #include "Tel_rpt.h"
 #include "telefon.h"
+#include "support/FormParts.h"
 
 #include "engine/DataFile.h"
 #include "engine/DataSet.h"
 #include "engine/FileOps.h"
 #include "platform/core/Application.h"
 #include "platform/core/MessageRecorder.h"
-#include "platform/report/DataSetReportSource.h"
 #include "platform/report/PreviewWindow.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportDocument.h"
@@ -76,10 +76,8 @@ int main(int argc, char **argv)
     bench::print("report_records", double(records), "records");
     bench::print("runs", args.runs, "count");
 
-    TSearchResForm form;
-    platform::DataSetReportSource source(&table);
-    platform::Report &report = *form.QuickRep1;
-    report.setDataSource(&source);
+    TSearchResForm form(table);
+    platform::Report &report = *part<platform::Report>(form, "QuickRep1");
 
     // Generating every page, with no window.
     {
@@ -117,18 +115,17 @@ int main(int argc, char **argv)
     // current record while the run moves it.
     {
         platform::MessageRecorder boxes; // the start-up finds no settings beside the program
-        TZvonbukForm window;
-        window.Table1->setFileName(path.toStdString());
-        window.Table1->open();
+        engine::DataSet directory("Table1");
+        TZvonbukForm window(directory);
+        directory.setFileName(path.toStdString());
+        directory.open();
         window.show();
-        ZvonbukForm = &window;
-        TSearchResForm reportForm;
-        SearchResForm = &reportForm;
+        TSearchResForm reportForm(directory);
+        window.setReportPreview(&reportForm);
         bench::Samples command;
         for (int i = 0; i < args.runs; ++i)
-            command.add(firstPageMs(*reportForm.QuickRep1, [&] { window.mmFile_PreviewClick(); }));
-        ZvonbukForm = nullptr;
-        SearchResForm = nullptr;
+            command.add(firstPageMs(*part<platform::Report>(reportForm, "QuickRep1"),
+                                    [&] { window.mmFile_PreviewClick(); }));
         bench::print("print_command_first_page", command, "ms");
     }
     return 0;

@@ -9,6 +9,7 @@
 #include "BenchSupport.h"
 #include "DirectoryGenerator.h"
 #include "telefon.h"
+#include "support/FormParts.h"
 
 #include "engine/DataFile.h"
 #include "engine/DataSet.h"
@@ -79,14 +80,15 @@ int main(int argc, char **argv)
 
     // Opening is timed by bench_engine (the file) and bench_window (a launch).
     platform::MessageRecorder boxes; // the start-up finds no settings beside the program
-    TZvonbukForm window;
-    window.Table1->setFileName(dataPath.toStdString());
-    window.Table1->open();
+    engine::DataSet directory("Table1");
+    TZvonbukForm window(directory);
+    directory.setFileName(dataPath.toStdString());
+    directory.open();
     window.show();
     window.activateWindow();
     if (!QTest::qWaitForWindowActive(&window))
         qFatal("the window did not become active");
-    QWidget *viewport = window.DBGrid1->viewport();
+    QWidget *viewport = part<platform::DBGrid>(window, "DBGrid1")->viewport();
     viewport->repaint();
     boxes.clear();
 
@@ -95,13 +97,13 @@ int main(int argc, char **argv)
     const QStringList prefixes = {"К", "КОВА", "ЯНЮРША", "ПЕТР", "Ж", "ЩЩ", "МА", "СОКО"};
     Figures exitSearch;
     for (const QString &prefix : prefixes) {
-        window.Edit1_Famili->setFocus(Qt::TabFocusReason);
+        ::field(window, 0)->setFocus(Qt::TabFocusReason);
         type(prefix);
         exitSearch.add(timed([&] {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             viewport->repaint();
         }));
-        window.Edit1_Famili->clear();
+        ::field(window, 0)->clear();
     }
     print("search_field_exit_median", exitSearch.median(), "ms");
     print("search_field_exit_max", exitSearch.max(), "ms");
@@ -111,15 +113,15 @@ int main(int argc, char **argv)
     Figures labelAll, labelTwo;
     for (int i = 0; i < args.runs; ++i) {
         for (int f = 0; f < 7; ++f)
-            window.searchField(f)->clear();
+            ::field(window, f)->clear();
         labelAll.add(timed([&] {
-            QTest::mouseClick(window.Label1, Qt::LeftButton);
+            QTest::mouseClick(part<platform::ClickLabel>(window, "Label1"), Qt::LeftButton);
             viewport->repaint();
         }));
-        window.Edit1_Famili->setText(QStringLiteral("КО"));
-        window.Edit2_Initsi->setText(QStringLiteral("А."));
+        ::field(window, 0)->setText(QStringLiteral("КО"));
+        ::field(window, 1)->setText(QStringLiteral("А."));
         labelTwo.add(timed([&] {
-            QTest::mouseClick(window.Label1, Qt::LeftButton);
+            QTest::mouseClick(part<platform::ClickLabel>(window, "Label1"), Qt::LeftButton);
             viewport->repaint();
         }));
     }
@@ -127,17 +129,17 @@ int main(int argc, char **argv)
     print("search_label_click_all_max", labelAll.max(), "ms");
     print("search_label_click_two_fields_median", labelTwo.median(), "ms");
     print("search_label_click_two_fields_max", labelTwo.max(), "ms");
-    printCount("found_records", window.Table1->recordCount(), "records");
+    printCount("found_records", directory.recordCount(), "records");
 
     // Instant search: a key release in a field with text locates the first
     // match; timed from the release to the repainted grid.
     for (int f = 0; f < 7; ++f)
-        window.searchField(f)->clear();
-    QTest::mouseClick(window.Label1, Qt::LeftButton);
-    window.mmOptions_InstantSearch->setChecked(true);
+        ::field(window, f)->clear();
+    QTest::mouseClick(part<platform::ClickLabel>(window, "Label1"), Qt::LeftButton);
+    action(window, "mmOptions_InstantSearch")->setChecked(true);
     // The surname of the last record, as the match that comes last.
-    window.Table1->last();
-    const std::string_view lastSurname = window.Table1->currentText(window.Table1->findField("Nsa_famili"));
+    directory.last();
+    const std::string_view lastSurname = directory.currentText(directory.findField("Nsa_famili"));
     struct Locate {
         const char *name;
         QString text;
@@ -150,9 +152,9 @@ int main(int argc, char **argv)
     for (const Locate &l : locates) {
         Figures release;
         for (int i = 0; i < std::max(9, args.runs); ++i) {
-            window.Edit1_Famili->setFocus(Qt::TabFocusReason);
-            window.Edit1_Famili->setText(l.text);
-            window.Table1->first();
+            ::field(window, 0)->setFocus(Qt::TabFocusReason);
+            ::field(window, 0)->setText(l.text);
+            directory.first();
             release.add(timed([&] {
                 QTest::keyRelease(QApplication::focusWidget(), Qt::Key_End);
                 viewport->repaint();
@@ -162,7 +164,7 @@ int main(int argc, char **argv)
         print((QByteArray(l.name) + "_max").constData(), release.max(), "ms");
     }
     // Typing letter by letter with instant search on: press and release.
-    window.Edit1_Famili->clear();
+    ::field(window, 0)->clear();
     Figures keystroke;
     for (const QChar ch : QStringLiteral("ДУБОКОВА")) {
         keystroke.add(timed([&] {
@@ -176,7 +178,7 @@ int main(int argc, char **argv)
 
     if (boxes.count() > 0)
         std::fprintf(stderr, "message: %s\n", qPrintable(boxes.last().text));
-    window.mmOptions_InstantSearch->setChecked(false);
+    action(window, "mmOptions_InstantSearch")->setChecked(false);
     window.hide(); // not closed: the settings are not saved
     return boxes.count() > 0 ? 1 : 0;
 }

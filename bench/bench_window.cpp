@@ -13,6 +13,7 @@
 #include "BenchSupport.h"
 #include "DirectoryGenerator.h"
 #include "telefon.h"
+#include "support/FormParts.h"
 
 #include "engine/DataFile.h"
 #include "engine/DataSet.h"
@@ -134,13 +135,14 @@ int main(int argc, char **argv)
     platform::Application app(argc, argv);
     app.setTitle(QStringLiteral("Звонбук"));
     platform::setProgramFilePathForTesting(dir.filePath("Abonix"));
-    TZvonbukForm window;
+    engine::DataSet directory("Table1");
+    TZvonbukForm window(directory);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
 
     // Page after page down the grid, each repainted at once.
-    platform::DBGrid *grid = window.DBGrid1;
+    platform::DBGrid *grid = part<platform::DBGrid>(window, "DBGrid1");
     QScrollBar *bar = grid->verticalScrollBar();
     const int page = grid->visibleRowCount();
     bench::Samples frames;

@@ -6,11 +6,13 @@
 
 #include "engine/DataSet.h"
 #include "platform/core/Application.h"
+#include "platform/help/HelpEngine.h"
 
 #include <QIcon>
 #include <QTimer>
 
 #include <exception>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -31,6 +33,60 @@ void reportShownWindow()
     });
 }
 
+// The application as the program names it, with its help.
+class AbonixApplication : public platform::Application {
+public:
+    AbonixApplication(int &argc, char **argv) : platform::Application(argc, argv)
+    {
+        setTitle(QStringLiteral("Звонбук"));
+        setHelpFile(QStringLiteral("Abonix.hlp"));
+        platform::HelpEngine::registerWith(*this);
+        setApplicationName(QStringLiteral(ABONIX_INTERNAL_NAME));
+        setApplicationVersion(QStringLiteral(ABONIX_FILE_VERSION));
+        setDesktopFileName(QStringLiteral("abonix"));
+        setWindowIcon(QIcon(QStringLiteral(":/icons/abonix.xpm")));
+    }
+};
+
+// The program's parts, declared in the order of their lives: the
+// application first, the data set before the forms that show and print it,
+// the report before the main window that asks for its preview.
+class Program {
+public:
+    Program(int &argc, char **argv) : m_application(argc, argv)
+    {
+        m_mainForm.setReportPreview(&m_reportForm);
+    }
+
+    int run()
+    {
+        m_mainForm.show();
+        reportShownWindow();
+        m_application.run();
+
+        // The loop has ended. Closing Table1 writes the data file when
+        // records were posted or deleted; a failure now can reach no event
+        // handler and ends the program through the last-chance report.
+        m_mainForm.hide();
+        try {
+            m_directory->close();
+        } catch (const std::exception &error) {
+            platform::Application::lastChanceReport(QString::fromUtf8(error.what()));
+            // The program ends at once: the data set is let go unclosed, so
+            // that nothing tries to write the data file a second time.
+            m_directory.release();
+            return 1;
+        }
+        return 0;
+    }
+
+private:
+    AbonixApplication m_application;
+    std::unique_ptr<engine::DataSet> m_directory = std::make_unique<engine::DataSet>("Table1");
+    TSearchResForm m_reportForm{*m_directory};
+    TZvonbukForm m_mainForm{*m_directory};
+};
+
 } // namespace
 
 int runAbonix(int argc, char **argv)
@@ -40,38 +96,6 @@ int runAbonix(int argc, char **argv)
     // dots per inch, and fonts, menus and the style's measures as at 96.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     qputenv("QT_FONT_DPI", "96");
-    platform::Application application(argc, argv);
-    application.setTitle(QStringLiteral("Звонбук"));
-    application.setHelpFile(QStringLiteral("Abonix.hlp"));
-    application.setApplicationName(QStringLiteral(ABONIX_INTERNAL_NAME));
-    application.setApplicationVersion(QStringLiteral(ABONIX_FILE_VERSION));
-    application.setDesktopFileName(QStringLiteral("abonix"));
-    application.setWindowIcon(QIcon(QStringLiteral(":/icons/abonix.xpm")));
-
-    // The main window first: the report form names its data set.
-    ZvonbukForm = new TZvonbukForm;
-    SearchResForm = new TSearchResForm;
-
-    ZvonbukForm->show();
-    reportShownWindow();
-    application.run();
-
-    // The loop has ended: the forms go, the report form first. Closing Table1
-    // writes the data file when records were posted or deleted; a failure now
-    // can reach no event handler and ends the program through the last-chance
-    // report.
-    ZvonbukForm->hide();
-    delete SearchResForm;
-    SearchResForm = nullptr;
-    try {
-        ZvonbukForm->Table1->close();
-    } catch (const std::exception &error) {
-        // The program ends at once: the window is left as it is, so that
-        // nothing tries to write the data file a second time.
-        platform::Application::lastChanceReport(QString::fromUtf8(error.what()));
-        return 1;
-    }
-    delete ZvonbukForm;
-    ZvonbukForm = nullptr;
-    return 0;
+    Program program(argc, argv);
+    return program.run();
 }

@@ -1,5 +1,5 @@
 #pragma once
 
-// The program block: starts the application, creates its two forms, runs the
-// message loop and takes the forms down again.
+// The program block: starts the application, creates the directory data set
+// and the two forms, runs the message loop and takes them down again.
 int runAbonix(int argc, char **argv);

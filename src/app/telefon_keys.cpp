@@ -1,6 +1,9 @@
 // The search fields' keys and instant search.
 #include "telefon.h"
 
+#include "DirectoryFields.h"
+#include "ui_telefon.h"
+
 #include "engine/DataSet.h"
 #include "platform/controls/Edit.h"
 #include "platform/controls/VirtualKeys.h"
@@ -13,7 +16,7 @@ namespace {
 namespace vk = platform::vk;
 
 // Tab orders of the last and the first search field: the ends of the ring.
-constexpr int lastFieldOrder = 6;
+constexpr int lastFieldOrder = directory::fieldCount - 1;
 constexpr int firstFieldOrder = 0;
 
 // The characters the key-press handler acts on.
@@ -43,7 +46,7 @@ void focusNextControl(QWidget *from, bool forward)
 
 void TZvonbukForm::Edit1_FamiliKeyDown(platform::Edit *sender, quint16 &key, Qt::KeyboardModifiers)
 {
-    const bool viewMode = mmView_Mode_View->isChecked();
+    const bool viewMode = ui->mmView_Mode_View->isChecked();
     switch (key) {
     case vk::Left:
         if (sender->wholeTextSelected())
@@ -57,14 +60,14 @@ void TZvonbukForm::Edit1_FamiliKeyDown(platform::Edit *sender, quint16 &key, Qt:
         // The flags decide, not the record's position: on the first record
         // reached by moving up one more Up is taken, finds nothing and sets
         // the beginning-of-data flag.
-        if (!Table1->bof() && viewMode) {
-            Table1->prior();
+        if (!Table1.bof() && viewMode) {
+            Table1.prior();
             key = 0;
         }
         break;
     case vk::Down:
-        if (!Table1->eof() && viewMode) {
-            Table1->next();
+        if (!Table1.eof() && viewMode) {
+            Table1.next();
             key = 0;
         }
         break;
@@ -109,16 +112,20 @@ void TZvonbukForm::Edit1_FamiliKeyPress(platform::Edit *sender, QChar &key)
 // field's text; a field left empty searches at once.
 void TZvonbukForm::Edit1_FamiliKeyUp(platform::Edit *sender, quint16 &key, Qt::KeyboardModifiers)
 {
-    if (!mmOptions_InstantSearch->isChecked())
+    if (!ui->mmOptions_InstantSearch->isChecked())
         return;
-    const QString text = sender->text();
-    const QString name = sender->objectName();
-    const QString fieldName = QStringLiteral("Nsa") + name.mid(name.indexOf(u'_'));
-    if (key == vk::Up || key == vk::Down)
+    const int field = fieldOf(sender);
+    if (key == vk::Up || key == vk::Down || field < 0)
         return;
 
-    if (Table1->locate(fieldName.toStdString(), text.toStdString()))
-        DBGrid1->showRowInMiddle(Table1->currentRow());
+    // The record field is named "Nsa" and the search field's name from its
+    // first "_" on ("Nsa_Famili"); the data set finds Nsa_famili by it, in
+    // any letter case, and a missing field is reported under this name.
+    const QString searchName = QLatin1String(directory::fields[std::size_t(field)].searchField);
+    const QString fieldName = QStringLiteral("Nsa") + searchName.mid(searchName.indexOf(u'_'));
+    const QString text = sender->text();
+    if (Table1.locate(fieldName.toStdString(), text.toStdString()))
+        ui->DBGrid1->showRowInMiddle(Table1.currentRow());
     if (text.isEmpty())
         DoSearch();
 }
@@ -128,7 +135,7 @@ void TZvonbukForm::SelectNextEdit(platform::Edit *field)
     if (field->tabOrder() < lastFieldOrder)
         focusNextControl(field, true);
     else
-        Edit1_Famili->setFocus(Qt::TabFocusReason);
+        searchField(firstFieldOrder)->setFocus(Qt::TabFocusReason);
 }
 
 void TZvonbukForm::SelectPrevEdit(platform::Edit *field)
@@ -136,10 +143,10 @@ void TZvonbukForm::SelectPrevEdit(platform::Edit *field)
     if (field->tabOrder() > firstFieldOrder)
         focusNextControl(field, false);
     else
-        Edit7_Prim->setFocus(Qt::BacktabFocusReason);
+        searchField(lastFieldOrder)->setFocus(Qt::BacktabFocusReason);
 }
 
 void TZvonbukForm::mmOptions_InstantSearchClick()
 {
-    mmOptions_InstantSearch->setChecked(!mmOptions_InstantSearch->isChecked());
+    ui->mmOptions_InstantSearch->setChecked(!ui->mmOptions_InstantSearch->isChecked());
 }

@@ -5,7 +5,8 @@
 // moves only the focus.
 #include "telefon.h"
 
-#include "Colours.h"
+#include "DirectoryFields.h"
+#include "ui_telefon.h"
 
 #include "platform/controls/ClickLabel.h"
 #include "platform/controls/Edit.h"
@@ -18,8 +19,6 @@
 #include <QVariant>
 
 namespace {
-
-using namespace colours;
 
 const char *const HelpContextProperty = "helpContext";
 
@@ -51,13 +50,6 @@ void setDefault(QAction *item, bool isDefault)
     item->setFont(font);
 }
 
-// The search panel and the seven search fields, in this order.
-void setModeHelpContexts(const TZvonbukForm &form, int context)
-{
-    setHelpContext(form.Panel1, context);
-    for (int i = 0; i < 7; ++i)
-        setHelpContext(form.searchField(i), context);
-}
 
 void setChecked(QAction *item, bool checked)
 {
@@ -76,38 +68,52 @@ void setShortcut(QAction *item, const QKeySequence &shortcut)
 
 } // namespace
 
+// The search panel and the seven search fields, in this order.
+void TZvonbukForm::setModeHelpContexts(int context)
+{
+    setHelpContext(ui->Panel1, context);
+    for (int i = 0; i < directory::fieldCount; ++i)
+        setHelpContext(searchField(i), context);
+}
+
+// A column whose colours the mode leaves as they are is left alone.
+void TZvonbukForm::setModeColumnColours(bool editMode)
+{
+    for (int i = 0; i < directory::fieldCount; ++i) {
+        const directory::Field &field = directory::fields[std::size_t(i)];
+        const directory::ColumnColours &colours = editMode ? field.edit : field.view;
+        ui->DBGrid1->setColumnColors(i, colours.colour, directory::textColour(colours));
+    }
+}
+
 void TZvonbukForm::mmView_Mode_ViewClick()
 {
-    setCaption(Label1, QStringLiteral("          ПОИСК          "));
-    setModeHelpContexts(*this, 1);
+    setCaption(ui->Label1, QStringLiteral("          ПОИСК          "));
+    setModeHelpContexts(1);
     DataSource1->setAutoEdit(false);
-    DBGrid1->setOptions(platform::grid::ViewModeOptions);
-    DBGrid1->setColumnColors(0, clPurple, clYellow);
-    DBGrid1->setColumnColors(1, clPurple, clYellow);
-    DBGrid1->setColumnColors(5, clGreen, clWhite);
-    DBGrid1->setColumnColors(6, clBlue, clAqua);
-    setDefault(mmView_Mode_View, true);
-    setDefault(mmView_Mode_Edit, false);
-    setChecked(mmView_Mode_View, true);
-    setChecked(mmView_Mode_Edit, false);
-    setShortcut(mmView_Mode_Edit, QKeySequence(Qt::Key_F9));
-    setShortcut(mmView_Mode_View, QKeySequence());
-    Edit1_Famili->setFocus(Qt::OtherFocusReason);
+    ui->DBGrid1->setOptions(platform::grid::ViewModeOptions);
+    setModeColumnColours(false);
+    setDefault(ui->mmView_Mode_View, true);
+    setDefault(ui->mmView_Mode_Edit, false);
+    setChecked(ui->mmView_Mode_View, true);
+    setChecked(ui->mmView_Mode_Edit, false);
+    setShortcut(ui->mmView_Mode_Edit, QKeySequence(Qt::Key_F9));
+    setShortcut(ui->mmView_Mode_View, QKeySequence());
+    searchField(0)->setFocus(Qt::OtherFocusReason);
 }
 
 void TZvonbukForm::mmView_Mode_EditClick()
 {
-    setCaption(Label1, QStringLiteral("      РЕДАКТИРОВАНИЕ     "));
-    setModeHelpContexts(*this, 2);
+    setCaption(ui->Label1, QStringLiteral("      РЕДАКТИРОВАНИЕ     "));
+    setModeHelpContexts(2);
     DataSource1->setAutoEdit(true);
-    DBGrid1->setOptions(platform::grid::EditModeOptions);
-    for (const int column : {0, 1, 5, 6})
-        DBGrid1->setColumnColors(column, clAqua, clBlack);
-    setDefault(mmView_Mode_Edit, true);
-    setDefault(mmView_Mode_View, false);
-    setChecked(mmView_Mode_Edit, true);
-    setChecked(mmView_Mode_View, false);
-    setShortcut(mmView_Mode_View, QKeySequence(Qt::Key_F9));
-    setShortcut(mmView_Mode_Edit, QKeySequence());
-    DBGrid1->setFocus(Qt::OtherFocusReason);
+    ui->DBGrid1->setOptions(platform::grid::EditModeOptions);
+    setModeColumnColours(true);
+    setDefault(ui->mmView_Mode_Edit, true);
+    setDefault(ui->mmView_Mode_View, false);
+    setChecked(ui->mmView_Mode_Edit, true);
+    setChecked(ui->mmView_Mode_View, false);
+    setShortcut(ui->mmView_Mode_View, QKeySequence(Qt::Key_F9));
+    setShortcut(ui->mmView_Mode_Edit, QKeySequence());
+    ui->DBGrid1->setFocus(Qt::OtherFocusReason);
 }

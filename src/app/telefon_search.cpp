@@ -2,40 +2,18 @@
 // tells how many records were found.
 #include "telefon.h"
 
+#include "DirectoryFields.h"
+#include "ui_telefon.h"
+
 #include "engine/DataSet.h"
+#include "engine/FilterExpression.h"
 #include "platform/controls/Edit.h"
 
 #include <QLabel>
 
+#include <vector>
+
 namespace {
-
-// The search fields with the record fields they search, in the order in which
-// their conditions stand in the filter: the flat before the house.
-struct SearchCondition {
-    platform::Edit *TZvonbukForm::*field;
-    const char *recordField;
-};
-
-constexpr SearchCondition searchConditions[] = {
-    {&TZvonbukForm::Edit1_Famili, "Nsa_famili"},
-    {&TZvonbukForm::Edit2_Initsi, "Nsa_initsi"},
-    {&TZvonbukForm::Edit3_Street, "Nsa_street"},
-    {&TZvonbukForm::Edit5_Room, "Nsa_room"},
-    {&TZvonbukForm::Edit4_Home, "Nsa_home"},
-    {&TZvonbukForm::Edit6_Tele, "Nsa_tele"},
-    {&TZvonbukForm::Edit7_Prim, "Nsa_prim"},
-};
-
-const QString conditionJoiner = QStringLiteral(" And ");
-
-// One condition: the record field begins with the text. Apostrophes are
-// doubled so that whatever was typed stays inside the quoted constant; the
-// final asterisk makes the comparison a prefix one.
-QString condition(const char *recordField, QString text)
-{
-    return QLatin1String(recordField) + QStringLiteral(" = '") + text.replace(u'\'', QStringLiteral("''"))
-        + QStringLiteral("*'");
-}
 
 // "Найдено 0 записей", "Найдена 21 запись", "Найдено 22 записи", ...
 QString foundRecordsLine(int count)
@@ -61,24 +39,24 @@ QString foundRecordsLine(int count)
 // passes out unchanged and leaves the status line as it was.
 void TZvonbukForm::DoSearch()
 {
-    QString expression;
-    for (const SearchCondition &c : searchConditions) {
-        const QString text = (this->*c.field)->text();
-        if (text.isEmpty())
-            continue;
-        if (!expression.isEmpty())
-            expression += conditionJoiner;
-        expression += condition(c.recordField, text);
+    // Each field that holds text: its record field begins with the text.
+    std::vector<engine::FilterCondition> conditions;
+    for (const int i : directory::filterOrder) {
+        const QString text = searchField(i)->text();
+        if (!text.isEmpty())
+            conditions.push_back({.fieldName = directory::fields[std::size_t(i)].recordField,
+                                  .text = text.toStdString(),
+                                  .prefix = true});
     }
 
     // Switching filtering on also ends a pending edit and makes the first
     // passing record current, at every search.
-    Table1->setFiltered(true);
-    std::string filter = expression.toStdString();
-    if (filter != Table1->filter())
-        Table1->setFilter(std::move(filter));
+    Table1.setFiltered(true);
+    std::string filter = engine::FilterExpression::print(conditions);
+    if (filter != Table1.filter())
+        Table1.setFilter(std::move(filter));
 
-    Label2->setText(foundRecordsLine(Table1->recordCount()));
+    ui->Label2->setText(foundRecordsLine(Table1.recordCount()));
 }
 
 // A field left after its text was changed searches once; the flag is

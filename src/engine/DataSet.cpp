@@ -11,29 +11,32 @@ using Kind = DataSetEvent::Kind;
 
 // ---- helpers ---------------------------------------------------------------
 
-std::vector<FieldCondition> DataSet::Impl::compile(const std::string &expression) const
+int DataSet::Impl::findField(std::string_view fieldName) const noexcept
 {
-    FilterExpression parsed;
+    for (int f = 0; f < fieldCount(); ++f) {
+        if (text::equalsIgnoreCase(table.fields()[static_cast<std::size_t>(f)].name, fieldName))
+            return f;
+    }
+    return -1;
+}
+
+std::vector<FilterCondition> DataSet::Impl::compile(const std::string &expression) const
+{
+    std::vector<FilterCondition> result;
     try {
-        parsed = FilterExpression::parse(expression);
+        result = FilterExpression::parse(expression).conditions();
     } catch (const DataSetError &e) {
         fail(e.what());
     }
-    std::vector<FieldCondition> result;
-    for (const FilterCondition &c : parsed.conditions()) {
-        int field = -1;
-        for (int f = 0; f < fieldCount() && field < 0; ++f) {
-            if (text::equalsIgnoreCase(table.fields()[static_cast<std::size_t>(f)].name, c.fieldName))
-                field = f;
-        }
-        if (field < 0)
+    for (FilterCondition &c : result) {
+        c.field = findField(c.fieldName);
+        if (c.field < 0)
             fail("Field '" + c.fieldName + "' not found");
-        result.push_back({field, c.text, c.prefix});
     }
     return result;
 }
 
-void DataSet::Impl::showFiltered(const std::vector<FieldCondition> &conditions)
+void DataSet::Impl::showFiltered(const std::vector<FilterCondition> &conditions)
 {
     notify(Kind::Changing);
     if (conditions.empty())
@@ -92,7 +95,8 @@ DataSet::DataSet(std::string name) : d(std::make_unique<Impl>())
 
 DataSet::~DataSet()
 {
-    d->observers = ObserverList(); // observers may be gone already: tell nobody
+    // Observers may be gone already: tell nobody, and end every subscription.
+    d->observers = std::make_shared<ObserverList>();
     try {
         close();
     } catch (...) {
@@ -187,11 +191,7 @@ const FieldDef &DataSet::field(int index) const
 
 int DataSet::findField(std::string_view name) const noexcept
 {
-    for (int f = 0; f < fieldCount(); ++f) {
-        if (text::equalsIgnoreCase(d->table.fields()[static_cast<std::size_t>(f)].name, name))
-            return f;
-    }
-    return -1;
+    return d->findField(name);
 }
 
 int DataSet::fieldIndex(std::string_view name) const
@@ -378,14 +378,10 @@ bool DataSet::locate(std::string_view fieldName, std::string_view prefix)
 
 // ---- observers -------------------------------------------------------------
 
-int DataSet::subscribe(Observer observer, bool beforeChanges)
+Subscription DataSet::subscribe(Observer observer, bool beforeChanges)
 {
-    return d->observers.add(std::move(observer), beforeChanges);
-}
-
-void DataSet::unsubscribe(int id)
-{
-    d->observers.remove(id);
+    const int id = d->observers->add(std::move(observer), beforeChanges);
+    return Subscription(d->observers, id);
 }
 
 } // namespace engine

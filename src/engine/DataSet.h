@@ -9,6 +9,7 @@
 
 #include "engine/DataSetError.h"
 #include "engine/FieldDef.h"
+#include "engine/Subscription.h"
 
 #include <cstdint>
 #include <functional>
@@ -158,10 +159,11 @@ public:
     void remove();
 
     // ---- observers ------------------------------------------------------
-    // With `beforeChanges` the observer is also told Changing before every
-    // change of the rows or of the texts they show.
-    int subscribe(Observer observer, bool beforeChanges = false);
-    void unsubscribe(int id);
+    // The observer is told of every change until the returned handle ends;
+    // the handle may outlive the data set. With `beforeChanges` the observer
+    // is also told Changing before every change of the rows or of the texts
+    // they show.
+    [[nodiscard]] Subscription subscribe(Observer observer, bool beforeChanges = false);
 
     // ---- file system ----------------------------------------------------
     // Replaces the system calls used to read and write the data file

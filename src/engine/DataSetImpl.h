@@ -4,6 +4,7 @@
 
 #include "engine/DataSet.h"
 #include "engine/FileOps.h"
+#include "engine/FilterExpression.h"
 #include "engine/ObserverList.h"
 #include "engine/RecordTable.h"
 #include "engine/RecordView.h"
@@ -38,7 +39,7 @@ struct DataSet::Impl {
     std::vector<std::string> buffer; // values of the pending record
     int pendingRow = -1;             // row of a pending new record
 
-    ObserverList observers;
+    std::shared_ptr<ObserverList> observers = std::make_shared<ObserverList>();
 
     FileOps &ops() { return fileOps ? *fileOps : FileOps::system(); }
     int fieldCount() const { return static_cast<int>(table.fields().size()); }
@@ -55,11 +56,15 @@ struct DataSet::Impl {
         if (!active)
             fail("Cannot perform this operation on a closed dataset");
     }
-    void notify(DataSetEvent::Kind kind, int row = -1) const { observers.notify(kind, row); }
+    void notify(DataSetEvent::Kind kind, int row = -1) const { observers->notify(kind, row); }
 
-    std::vector<FieldCondition> compile(const std::string &expression) const;
+    // The field named `fieldName` in any letter case, or -1.
+    int findField(std::string_view fieldName) const noexcept;
+    // The filter text's conditions with their fields looked up; throws for a
+    // malformed text or an unknown field.
+    std::vector<FilterCondition> compile(const std::string &expression) const;
     // Shows the records that pass `conditions` (all for none) and makes the first current.
-    void showFiltered(const std::vector<FieldCondition> &conditions);
+    void showFiltered(const std::vector<FilterCondition> &conditions);
     void moveToFirst();
     // Builds the view anew from the filter in force when it is stale, then
     // makes the first record current.

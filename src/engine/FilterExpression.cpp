@@ -103,6 +103,26 @@ private:
 
 } // namespace
 
+std::string FilterExpression::print(std::span<const FilterCondition> conditions)
+{
+    std::string result;
+    for (const FilterCondition &c : conditions) {
+        if (!result.empty())
+            result += " And ";
+        result += c.fieldName;
+        result += " = '";
+        for (const char ch : c.text) {
+            if (ch == '\'')
+                result += '\'';
+            result += ch;
+        }
+        if (c.prefix)
+            result += '*';
+        result += '\'';
+    }
+    return result;
+}
+
 FilterExpression FilterExpression::parse(std::string_view text)
 {
     FilterExpression e;

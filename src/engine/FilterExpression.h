@@ -7,7 +7,11 @@
 // compares as a prefix (that asterisk taken off); every other asterisk is an
 // ordinary character. Comparison is bytewise, upper and lower case distinct.
 // The empty expression passes every record.
+//
+// The language is read by parse() and written by print(), so its quoting
+// rule lives here only.
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +22,7 @@ struct FilterCondition {
     std::string fieldName; // as written in the expression
     std::string text;      // the constant, apostrophes undoubled, final asterisk taken off for a prefix
     bool prefix = false;   // true: the value begins with text; false: the value equals text
+    int field = -1;        // the field's index once a data set has looked the name up
 
     bool matches(std::string_view value) const noexcept
     {
@@ -30,6 +35,13 @@ public:
     // Throws DataSetError (message without the data set's name) when the
     // text is not a well-formed expression.
     static FilterExpression parse(std::string_view text);
+
+    // The text parse() reads back as `conditions`: each as Name = 'text',
+    // apostrophes doubled, an asterisk appended for a prefix, joined by
+    // " And ". The language has no way to say "any value" (a prefix of
+    // nothing) nor equality with a text that ends in an asterisk; leave such
+    // conditions out.
+    static std::string print(std::span<const FilterCondition> conditions);
 
     const std::vector<FilterCondition> &conditions() const noexcept { return conditions_; }
     bool empty() const noexcept { return conditions_.empty(); }

@@ -23,6 +23,13 @@ public:
     {
         std::erase_if(entries_, [id](const Entry &e) { return e.id == id; });
     }
+    bool contains(int id) const
+    {
+        for (const auto &entry : entries_)
+            if (entry.id == id)
+                return true;
+        return false;
+    }
     void notify(DataSetEvent::Kind kind, int row) const
     {
         const bool changing = kind == DataSetEvent::Kind::Changing;

@@ -74,9 +74,9 @@ void test(const RankColumn &c, std::size_t first, std::uint32_t low, std::uint32
     }
 }
 
-bool matches(std::string_view value, const FieldCondition &c) noexcept
+bool matches(std::string_view value, const FilterCondition &c) noexcept
 {
-    return c.prefix ? value.starts_with(c.text) : value == c.text;
+    return c.matches(value);
 }
 
 } // namespace
@@ -173,7 +173,7 @@ void RecordTable::remove(std::size_t position)
     retire(id);
 }
 
-Positions RecordTable::select(std::span<const FieldCondition> conditions) const
+Positions RecordTable::select(std::span<const FilterCondition> conditions) const
 {
     Positions result;
     if (conditions.empty()) {
@@ -188,7 +188,7 @@ Positions RecordTable::select(std::span<const FieldCondition> conditions) const
     // Each condition names a range of its field's sorted ids, a range of
     // ranks, and a range of the added records; the narrowest go first.
     struct Part {
-        const FieldCondition *condition;
+        const FilterCondition *condition;
         const FieldIndex *index;
         FieldIndex::Range base;
         FieldIndex::Range added;
@@ -197,7 +197,7 @@ Positions RecordTable::select(std::span<const FieldCondition> conditions) const
         std::size_t size() const { return base.second - base.first + added.second - added.first; }
     };
     std::vector<Part> parts;
-    for (const FieldCondition &c : conditions) {
+    for (const FilterCondition &c : conditions) {
         const FieldIndex &index = indexes_[static_cast<std::size_t>(c.field)];
         Part p{&c, &index, index.baseRange(store_, c.text, c.prefix), index.addedRange(store_, c.text, c.prefix), 0, 0};
         const auto [low, high] = index.rankRange(p.base);

@@ -8,6 +8,7 @@
 #include "engine/Bitmap.h"
 #include "engine/DataPacket.h"
 #include "engine/FieldIndex.h"
+#include "engine/FilterExpression.h"
 #include "engine/RecordOrder.h"
 
 #include <cstdint>
@@ -19,13 +20,6 @@
 namespace engine {
 
 class RecordView;
-
-// One condition of a filter on a field, by the field's index.
-struct FieldCondition {
-    int field = 0;
-    std::string text;
-    bool prefix = false; // the value begins with text; otherwise equals it
-};
 
 class RecordTable {
 public:
@@ -64,8 +58,9 @@ public:
     std::uint32_t replace(std::size_t position, std::span<const std::string> values);
     void remove(std::size_t position);
 
-    // Ids, in the data set's order, of the records that pass every condition.
-    Positions select(std::span<const FieldCondition> conditions) const;
+    // Ids, in the data set's order, of the records that pass every
+    // condition; each condition's field index must be set.
+    Positions select(std::span<const FilterCondition> conditions) const;
     // The first row of `view` whose field begins with `prefix`, or -1.
     long long findFirst(const RecordView &view, int field, std::string_view prefix) const;
 

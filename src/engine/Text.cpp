@@ -25,19 +25,6 @@ std::uint32_t cp1251CodePoint(unsigned char c) noexcept
     return cp || !c ? cp : 0xFFFD;
 }
 
-void appendUtf8(std::uint32_t cp, std::string &out)
-{
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
 
 // Decodes one code point at `i` of well-formed or not UTF-8; advances `i`.
 std::uint32_t decode(std::string_view s, std::size_t &i) noexcept
@@ -117,41 +104,72 @@ std::string_view leftCharacters(std::string_view utf8, std::size_t characters) n
 
 bool isValidUtf8(std::string_view bytes) noexcept
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    const auto *end = p + bytes.size();
-    while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
+    for (std::size_t i = 0, len; i < bytes.size(); i += len) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            len = 1;
             continue;
         }
-        int extra;
-        std::uint32_t min;
-        if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            min = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            min = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            min = 0x10000;
-        } else {
+        decodeUtf8At(bytes, i, len);
+        if (len == 0)
             return false;
-        }
-        if (end - p <= extra)
-            return false;
-        std::uint32_t cp = c & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k) {
-            if ((p[k] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (p[k] & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        p += extra + 1;
     }
     return true;
+}
+
+std::uint32_t decodeUtf8At(std::string_view s, std::size_t i, std::size_t &len) noexcept
+{
+    const auto c = static_cast<unsigned char>(s[i]);
+    len = 0;
+    if (c < 0x80) {
+        len = 1;
+        return c;
+    }
+    std::size_t extra;
+    std::uint32_t min;
+    if ((c & 0xE0) == 0xC0) {
+        extra = 1;
+        min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+        extra = 2;
+        min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+        extra = 3;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (s.size() - i <= extra)
+        return 0;
+    std::uint32_t cp = c & (0x3Fu >> extra);
+    for (std::size_t k = 1; k <= extra; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    len = extra + 1;
+    return cp;
+}
+
+void appendUtf8(std::uint32_t cp, std::string &out)
+{
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
 }
 
 void appendCp1251AsUtf8(std::string_view cp1251, std::string &out)

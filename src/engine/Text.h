@@ -3,6 +3,7 @@
 // Small helpers for the data set's UTF-8 text.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,14 @@ std::string_view leftCharacters(std::string_view utf8, std::size_t characters) n
 
 // Whether the bytes are well-formed UTF-8.
 bool isValidUtf8(std::string_view bytes) noexcept;
+
+// The code point of the well-formed UTF-8 sequence at `i` of `s`, its length
+// in `len`; `len` is 0 when the bytes there are not one (overlong forms,
+// surrogates and code points past U+10FFFF included).
+std::uint32_t decodeUtf8At(std::string_view s, std::size_t i, std::size_t &len) noexcept;
+
+// Appends a code point (up to U+10FFFF) to `out` as UTF-8.
+void appendUtf8(std::uint32_t cp, std::string &out);
 
 // The character of a windows-1251 byte; 0 for 0x98, which the code page
 // leaves unassigned.

@@ -1,6 +1,7 @@
 #include "engine/XmlCoding.h"
 
 #include "engine/OutputStream.h"
+#include "engine/Text.h"
 
 #include <array>
 
@@ -10,45 +11,6 @@ namespace {
 
 constexpr std::string_view kPrefix = "_.";
 constexpr char kHex[] = "0123456789ABCDEF";
-
-// The code point of the well-formed UTF-8 sequence at `i`, and its length
-// in `len`; len 0 when the bytes there are not one.
-std::uint32_t decodeAt(std::string_view s, std::size_t i, std::size_t &len) noexcept
-{
-    const auto c = static_cast<unsigned char>(s[i]);
-    len = 0;
-    if (c < 0x80) {
-        len = 1;
-        return c;
-    }
-    std::size_t extra;
-    std::uint32_t min;
-    if ((c & 0xE0) == 0xC0) {
-        extra = 1;
-        min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-        extra = 2;
-        min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-        extra = 3;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (s.size() - i <= extra)
-        return 0;
-    std::uint32_t cp = c & (0x3Fu >> extra);
-    for (std::size_t k = 1; k <= extra; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    len = extra + 1;
-    return cp;
-}
 
 bool isXmlChar(std::uint32_t cp) noexcept
 {
@@ -108,7 +70,7 @@ std::string encodeName(char kind, std::string_view name, int occurrence)
         out += std::to_string(occurrence);
     for (std::size_t i = 0; i < name.size();) {
         std::size_t len;
-        const std::uint32_t cp = decodeAt(name, i, len);
+        const std::uint32_t cp = text::decodeUtf8At(name, i, len);
         const bool keep = len > 0 && isNameChar(cp) && cp != '.' && !(i == 0 && cp >= '0' && cp <= '9');
         if (keep) {
             out.append(name.substr(i, len));
@@ -129,7 +91,7 @@ std::string encodeValue(std::string_view value)
     out.reserve(value.size() + 8);
     for (std::size_t i = 0; i < value.size();) {
         std::size_t len;
-        const std::uint32_t cp = decodeAt(value, i, len);
+        const std::uint32_t cp = text::decodeUtf8At(value, i, len);
         if (len > 0 && isXmlChar(cp) && cp != '\\') {
             out.append(value.substr(i, len));
             i += len;
@@ -192,7 +154,7 @@ bool appendPlainValue(std::string &out, std::string_view value)
             return false;
         case 3: {
             std::size_t len;
-            const std::uint32_t cp = decodeAt(value, i, len);
+            const std::uint32_t cp = text::decodeUtf8At(value, i, len);
             if (len == 0 || !isXmlChar(cp))
                 return false;
             i += len;
@@ -227,7 +189,7 @@ bool isName(std::string_view utf8) noexcept
         return false;
     for (std::size_t i = 0; i < utf8.size();) {
         std::size_t len;
-        const std::uint32_t cp = decodeAt(utf8, i, len);
+        const std::uint32_t cp = text::decodeUtf8At(utf8, i, len);
         if (len == 0 || !(i == 0 ? isNameStart(cp) : isNameChar(cp)))
             return false;
         i += len;
@@ -255,7 +217,7 @@ bool isPlainValue(std::string_view value) noexcept
             continue;
         }
         std::size_t len;
-        const std::uint32_t cp = decodeAt(value, i, len);
+        const std::uint32_t cp = text::decodeUtf8At(value, i, len);
         if (len == 0 || !isXmlChar(cp))
             return false;
         i += len;

@@ -1,5 +1,6 @@
 #include "engine/XmlPacketReader.h"
 
+#include "engine/Text.h"
 #include "engine/XmlCoding.h"
 
 #include <algorithm>
@@ -62,25 +63,6 @@ bool isAsciiName(std::string_view n) noexcept
             return false;
     }
     return true;
-}
-
-void appendUtf8(std::uint32_t cp, std::string &out)
-{
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
 }
 
 } // namespace
@@ -299,7 +281,7 @@ void XmlPacketReader::reference(std::string &out)
                              (cp >= 0x10000 && cp <= 0x10FFFF);
         if (!allowed)
             fail("the character reference &" + std::string(ref) + "; names a character that XML does not allow");
-        appendUtf8(cp, out);
+        text::appendUtf8(cp, out);
     } else {
         fail("the entity &" + std::string(ref) + "; is not defined");
     }

@@ -30,7 +30,9 @@ WindowFixture::WindowFixture(const QList<DirectoryRecord> &records, Table table,
             || ini.write(QStringLiteral("[Data]\r\nTableName=%1\r\n").arg(dataPath()).toUtf8()) < 0)
             qFatal("can't write the settings file");
     }
-    m_window = std::make_unique<TZvonbukForm>();
+    m_report = std::make_unique<TSearchResForm>(m_directory);
+    m_window = std::make_unique<TZvonbukForm>(m_directory);
+    m_window->setReportPreview(m_report.get());
     m_messages.clear(); // the start-up's error box when the data set stays closed
     m_window->show();
     m_window->activateWindow();
@@ -41,6 +43,7 @@ WindowFixture::WindowFixture(const QList<DirectoryRecord> &records, Table table,
 WindowFixture::~WindowFixture()
 {
     m_window.reset();
+    m_report.reset();
     platform::setProgramFilePathForTesting({});
 }
 
@@ -77,7 +80,7 @@ void WindowFixture::writeDataFile(const QString &path, const QList<DirectoryReco
 
 QStringList WindowFixture::column(const char *fieldName) const
 {
-    const engine::DataSet &table = *m_window->Table1;
+    const engine::DataSet &table = m_directory;
     QStringList values;
     const int field = table.findField(fieldName);
     for (int row = 0; row < table.rowCount(); ++row) {
@@ -89,14 +92,14 @@ QStringList WindowFixture::column(const char *fieldName) const
 
 QString WindowFixture::current(const char *fieldName) const
 {
-    const engine::DataSet &table = *m_window->Table1;
+    const engine::DataSet &table = m_directory;
     const std::string_view text = table.currentText(table.findField(fieldName));
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 int WindowFixture::currentRow() const
 {
-    return m_window->Table1->currentRow();
+    return m_directory.currentRow();
 }
 
 QWidget *WindowFixture::focus()

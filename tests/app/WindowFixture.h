@@ -3,12 +3,17 @@
 // The real main window over a small directory in a temporary folder: the
 // program's path is set into that folder, where its settings name a data file
 // written with the given records (or name none, so that Table1 stays closed),
-// the window is created through its ordinary start-up, shown and active.
+// the data set, the report form and the window are created as the program
+// block creates them, the window through its ordinary start-up, shown and
+// active.
 // While the fixture lives, message boxes are answered by a recorder instead
 // of being shown; the start-up's own boxes are forgotten.
 
+#include "support/FormParts.h"
+#include "Tel_rpt.h"
 #include "telefon.h"
 
+#include "engine/DataSet.h"
 #include "platform/core/MessageRecorder.h"
 
 #include <QList>
@@ -37,6 +42,11 @@ public:
     WindowFixture &operator=(const WindowFixture &) = delete;
 
     TZvonbukForm &window() const { return *m_window; }
+    TSearchResForm &reportForm() const { return *m_report; }
+    // The window's parts by their objectNames.
+    platform::Edit *field(int tabOrder) const { return ::field(*m_window, tabOrder); }
+    QAction *action(const char *name) const { return ::action(*m_window, name); }
+    engine::DataSet &dataSet() { return m_directory; }
     platform::MessageRecorder &messages() { return m_messages; }
     QString dataPath() const;
 
@@ -65,5 +75,8 @@ public:
 private:
     QTemporaryDir m_dir;
     platform::MessageRecorder m_messages;
+    // In the order of the program block: the data set outlives the forms.
+    engine::DataSet m_directory{"Table1"};
+    std::unique_ptr<TSearchResForm> m_report;
     std::unique_ptr<TZvonbukForm> m_window;
 };

@@ -77,15 +77,15 @@ void TestAccessibility::searchFieldsTellApart()
     WindowFixture fixture({});
     QSet<QString> seen;
     for (int i = 0; i < 7; ++i) {
-        QAccessibleInterface *field = QAccessible::queryAccessibleInterface(fixture.window().searchField(i));
+        QAccessibleInterface *field = QAccessible::queryAccessibleInterface(fixture.field(i));
         QVERIFY(field);
         QVERIFY(!seen.contains(field->text(QAccessible::Name)));
         seen.insert(field->text(QAccessible::Name));
         QVERIFY(!field->text(QAccessible::Description).isEmpty());
     }
     // The status line reads its current text.
-    fixture.window().Label2->setText(QStringLiteral("Найдено 3 записи"));
-    QAccessibleInterface *status = QAccessible::queryAccessibleInterface(fixture.window().Label2);
+    part<QLabel>(fixture.window(), "Label2")->setText(QStringLiteral("Найдено 3 записи"));
+    QAccessibleInterface *status = QAccessible::queryAccessibleInterface(part<QLabel>(fixture.window(), "Label2"));
     QCOMPARE(status->text(QAccessible::Name), QStringLiteral("Найдено 3 записи"));
     QVERIFY(status->text(QAccessible::Description).contains(QStringLiteral("Строка состояния")));
 }
@@ -105,19 +105,14 @@ void TestAccessibility::previewNamesItsToolBarAndPage()
 {
     QFETCH(QString, name);
     WindowFixture fixture({{"ИВАНОВ", "И.И.", "ЛЕНИНА", "1", "2", "1234567", ""}});
-    ZvonbukForm = &fixture.window();
-    SearchResForm = new TSearchResForm;
     QMultiHash<QString, QAccessible::Role> names;
     QTimer::singleShot(0, &fixture.window(), [&] {
-        platform::PreviewWindow *preview = SearchResForm->QuickRep1->previewWindow();
+        platform::PreviewWindow *preview = part<platform::Report>(fixture.reportForm(), "QuickRep1")->previewWindow();
         QVERIFY(preview);
         names = accessibleNames(preview);
         preview->close();
     });
-    fixture.window().mmFile_Preview->trigger();
-    delete SearchResForm;
-    SearchResForm = nullptr;
-    ZvonbukForm = nullptr;
+    fixture.action("mmFile_Preview")->trigger();
     QVERIFY2(names.contains(name), qPrintable(QStringList(names.keys()).join(u'|')));
 }
 

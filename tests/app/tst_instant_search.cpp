@@ -43,7 +43,7 @@ int firstWholeRow(const platform::DBGrid *grid)
 
 void instantSearchOn(TZvonbukForm &w)
 {
-    w.mmOptions_InstantSearch->setChecked(true);
+    action(w, "mmOptions_InstantSearch")->setChecked(true);
 }
 
 } // namespace
@@ -70,15 +70,15 @@ void TestInstantSearch::optionOffLocatesNothing()
 {
     WindowFixture f(directory());
     TZvonbukForm &w = f.window();
-    QVERIFY(!w.mmOptions_InstantSearch->isChecked());
+    QVERIFY(!action(w, "mmOptions_InstantSearch")->isChecked());
 
     WindowFixture::type(QStringLiteral("ПЕТ"));
     QCOMPARE(f.currentRow(), 0);
     for (int i = 0; i < 3; ++i)
         WindowFixture::key(Qt::Key_Backspace);
-    QCOMPARE(w.Edit1_Famili->text(), QString());
-    QVERIFY(!w.Table1->filtered());
-    QCOMPARE(w.Label2->text(), helpLine);
+    QCOMPARE(::field(w, 0)->text(), QString());
+    QVERIFY(!dataSet(w).filtered());
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), helpLine);
 }
 
 void TestInstantSearch::typingLocatesTheFirstMatch_data()
@@ -106,17 +106,17 @@ void TestInstantSearch::typingLocatesTheFirstMatch()
     WindowFixture f(directory());
     TZvonbukForm &w = f.window();
     instantSearchOn(w);
-    w.searchField(field)->setFocus(Qt::TabFocusReason);
-    w.Table1->last();
+    ::field(w, field)->setFocus(Qt::TabFocusReason);
+    dataSet(w).last();
 
     for (qsizetype i = 0; i < typed.size(); ++i) {
         WindowFixture::type(typed.mid(i, 1));
         QVERIFY2(f.currentRow() == rows.at(i), qPrintable(QStringLiteral("after %1: row %2").arg(typed.left(i + 1)).arg(f.currentRow())));
     }
     // The filter, the records shown and the status line stay.
-    QVERIFY(!w.Table1->filtered());
-    QCOMPARE(w.Table1->rowCount(), 10);
-    QCOMPARE(w.Label2->text(), helpLine);
+    QVERIFY(!dataSet(w).filtered());
+    QCOMPARE(dataSet(w).rowCount(), 10);
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), helpLine);
     QCOMPARE(f.messages().count(), 0);
 }
 
@@ -124,8 +124,8 @@ void TestInstantSearch::locatesOnlyInTheSearchResult()
 {
     WindowFixture f(directory());
     TZvonbukForm &w = f.window();
-    w.Edit3_Street->setText(QStringLiteral("ЛЕНИНА"));
-    QTest::mouseClick(w.Label1, Qt::LeftButton);
+    ::field(w, 2)->setText(QStringLiteral("ЛЕНИНА"));
+    QTest::mouseClick(part<platform::ClickLabel>(w, "Label1"), Qt::LeftButton);
     QCOMPARE(f.column("Nsa_famili"), (QStringList{"СИДОРОВ", "ПЕТРЕНКО"}));
     instantSearchOn(w);
 
@@ -133,7 +133,7 @@ void TestInstantSearch::locatesOnlyInTheSearchResult()
     QCOMPARE(f.current("Nsa_famili"), QStringLiteral("ПЕТРЕНКО"));
     WindowFixture::type(QStringLiteral("ЕТРО"));
     QCOMPARE(f.current("Nsa_famili"), QStringLiteral("ПЕТРЕНКО"));
-    QCOMPARE(w.Label2->text(), QStringLiteral("Найдено 2 записи"));
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), QStringLiteral("Найдено 2 записи"));
 }
 
 void TestInstantSearch::upAndDownReleasesStayAndShiftReturns()
@@ -163,34 +163,34 @@ void TestInstantSearch::upAndDownReleasesStayAndShiftReturns()
     WindowFixture::key(Qt::Key_Down);
     WindowFixture::key(Qt::Key_Home);
     QCOMPARE(f.currentRow(), 1);
-    QCOMPARE(w.Label2->text(), helpLine);
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), helpLine);
 }
 
 void TestInstantSearch::emptiedFieldSearches()
 {
     WindowFixture f(directory());
     TZvonbukForm &w = f.window();
-    w.Edit1_Famili->setText(QStringLiteral("ИВАН"));
-    QTest::mouseClick(w.Label1, Qt::LeftButton);
-    QCOMPARE(w.Label2->text(), QStringLiteral("Найдено 2 записи"));
+    ::field(w, 0)->setText(QStringLiteral("ИВАН"));
+    QTest::mouseClick(part<platform::ClickLabel>(w, "Label1"), Qt::LeftButton);
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), QStringLiteral("Найдено 2 записи"));
     instantSearchOn(w);
-    w.Edit1_Famili->setCursorPosition(4);
+    ::field(w, 0)->setCursorPosition(4);
 
     for (int i = 0; i < 3; ++i)
         WindowFixture::key(Qt::Key_Backspace);
-    QCOMPARE(w.Edit1_Famili->text(), QStringLiteral("И"));
-    QCOMPARE(w.Label2->text(), QStringLiteral("Найдено 2 записи"));
+    QCOMPARE(::field(w, 0)->text(), QStringLiteral("И"));
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), QStringLiteral("Найдено 2 записи"));
 
-    w.Table1->next();
+    dataSet(w).next();
     WindowFixture::key(Qt::Key_Backspace);
-    QCOMPARE(QString::fromStdString(w.Table1->filter()), QString());
-    QCOMPARE(w.Label2->text(), QStringLiteral("Найдено 10 записей"));
+    QCOMPARE(QString::fromStdString(dataSet(w).filter()), QString());
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), QStringLiteral("Найдено 10 записей"));
     QCOMPARE(f.currentRow(), 0);
 
     // A key that changes nothing in an empty field searches as well.
-    w.Label2->clear();
+    part<QLabel>(w, "Label2")->clear();
     WindowFixture::key(Qt::Key_End);
-    QCOMPARE(w.Label2->text(), QStringLiteral("Найдено 10 записей"));
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), QStringLiteral("Найдено 10 записей"));
 }
 
 void TestInstantSearch::releaseCountsInTheFocusedField()
@@ -198,25 +198,25 @@ void TestInstantSearch::releaseCountsInTheFocusedField()
     WindowFixture f(directory());
     TZvonbukForm &w = f.window();
     instantSearchOn(w);
-    w.Edit1_Famili->setText(QStringLiteral("ИВ")); // unchanged by the user: leaving it searches not
+    ::field(w, 0)->setText(QStringLiteral("ИВ")); // unchanged by the user: leaving it searches not
 
     // Enter moves the focus at its press; it comes up in the empty next field,
     // which searches. Sent to the field it went down in, the release still
     // reaches the focused one.
-    QTest::keyClick(w.Edit1_Famili, Qt::Key_Return);
-    QCOMPARE(f.focus(), w.Edit2_Initsi);
-    QCOMPARE(w.Label2->text(), QStringLiteral("Найдено 2 записи"));
+    QTest::keyClick(::field(w, 0), Qt::Key_Return);
+    QCOMPARE(f.focus(), ::field(w, 1));
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), QStringLiteral("Найдено 2 записи"));
     QCOMPARE(f.column("Nsa_famili"), (QStringList{"ИВАНОВ", "ИВАНИДЗЕВ"}));
     QCOMPARE(f.currentRow(), 0);
 
     // Backspace in an empty field comes up in the previous one, which locates
     // by its own text and doesn't search.
-    w.Table1->next();
-    w.Label2->clear();
+    dataSet(w).next();
+    part<QLabel>(w, "Label2")->clear();
     WindowFixture::key(Qt::Key_Backspace);
-    QCOMPARE(f.focus(), w.Edit1_Famili);
+    QCOMPARE(f.focus(), ::field(w, 0));
     QCOMPARE(f.currentRow(), 0);
-    QCOMPARE(w.Label2->text(), QString());
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), QString());
 }
 
 void TestInstantSearch::locatedRecordStandsInTheMiddleRow()
@@ -227,7 +227,7 @@ void TestInstantSearch::locatedRecordStandsInTheMiddleRow()
     WindowFixture f(records);
     TZvonbukForm &w = f.window();
     instantSearchOn(w);
-    const int n = w.DBGrid1->visibleRowCount();
+    const int n = part<platform::DBGrid>(w, "DBGrid1")->visibleRowCount();
     QVERIFY(n > 3);
 
     struct Case {
@@ -242,10 +242,10 @@ void TestInstantSearch::locatedRecordStandsInTheMiddleRow()
         {"Ф100", 100, 100 - (n - 1) / 2},
     };
     for (const Case &c : cases) {
-        w.Edit1_Famili->clear();
+        ::field(w, 0)->clear();
         WindowFixture::type(QString::fromUtf8(c.typed));
         QCOMPARE(f.currentRow(), c.row);
-        QCOMPARE(firstWholeRow(w.DBGrid1), c.top);
+        QCOMPARE(firstWholeRow(part<platform::DBGrid>(w, "DBGrid1")), c.top);
     }
 }
 
@@ -253,7 +253,7 @@ void TestInstantSearch::pendingEditEndsFirst()
 {
     WindowFixture f(directory());
     TZvonbukForm &w = f.window();
-    engine::DataSet &table = *w.Table1;
+    engine::DataSet &table = dataSet(w);
     instantSearchOn(w);
 
     table.setFieldText(table.findField("Nsa_famili"), "СИДОРОВА");
@@ -275,15 +275,15 @@ void TestInstantSearch::menuItemToggles()
 {
     WindowFixture f(directory());
     TZvonbukForm &w = f.window();
-    w.Table1->next();
+    dataSet(w).next();
 
-    w.mmOptions_InstantSearch->trigger();
-    QVERIFY(w.mmOptions_InstantSearch->isChecked());
+    action(w, "mmOptions_InstantSearch")->trigger();
+    QVERIFY(action(w, "mmOptions_InstantSearch")->isChecked());
     QCOMPARE(f.currentRow(), 1);
-    w.mmOptions_InstantSearch->trigger();
-    QVERIFY(!w.mmOptions_InstantSearch->isChecked());
+    action(w, "mmOptions_InstantSearch")->trigger();
+    QVERIFY(!action(w, "mmOptions_InstantSearch")->isChecked());
     QCOMPARE(f.currentRow(), 1);
-    QVERIFY(!w.Table1->filtered());
+    QVERIFY(!dataSet(w).filtered());
 }
 
 void TestInstantSearch::closedDataSet()
@@ -306,7 +306,7 @@ void TestInstantSearch::closedDataSet()
     QCOMPARE(f.messages().count(), 1);
     WindowFixture::key(Qt::Key_Shift);
     QCOMPARE(f.messages().count(), 2);
-    QCOMPARE(w.Label2->text(), helpLine);
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), helpLine);
 }
 
 void TestInstantSearch::fieldMissingFromTheDataFile()
@@ -316,7 +316,7 @@ void TestInstantSearch::fieldMissingFromTheDataFile()
     WindowFixture f(directory(), WindowFixture::Table::Open, fields);
     TZvonbukForm &w = f.window();
     instantSearchOn(w);
-    w.Edit7_Prim->setFocus(Qt::TabFocusReason);
+    ::field(w, 6)->setFocus(Qt::TabFocusReason);
 
     WindowFixture::type(QStringLiteral("А"));
     QCOMPARE(f.messages().count(), 1);
@@ -325,8 +325,8 @@ void TestInstantSearch::fieldMissingFromTheDataFile()
     // The locate fails before the search: an emptied field doesn't search.
     WindowFixture::key(Qt::Key_Backspace);
     QCOMPARE(f.messages().count(), 2);
-    QCOMPARE(w.Label2->text(), helpLine);
-    QVERIFY(!w.Table1->filtered());
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), helpLine);
+    QVERIFY(!dataSet(w).filtered());
 }
 
 ABONIX_APP_TEST_MAIN(TestInstantSearch)

@@ -73,7 +73,7 @@ public:
 
     TZvonbukForm &start()
     {
-        m_window = std::make_unique<TZvonbukForm>();
+        m_window = std::make_unique<TZvonbukForm>(m_directory);
         return *m_window;
     }
     TZvonbukForm &show()
@@ -91,6 +91,7 @@ public:
 private:
     QTemporaryDir m_dir;
     platform::MessageRecorder m_messages;
+    engine::DataSet m_directory{"Table1"};
     std::unique_ptr<TZvonbukForm> m_window;
 };
 
@@ -157,13 +158,13 @@ void TestMainWindow::settingsAreRead()
     platform::ActivateKeyboardLayout(0x04220422, 0);
     TZvonbukForm &window = program.start();
 
-    QCOMPARE(QString::fromStdString(window.Table1->fileName()), tableName);
-    QCOMPARE(window.mmOptions_InstantSearch->isChecked(), instantSearch);
+    QCOMPARE(QString::fromStdString(dataSet(window).fileName()), tableName);
+    QCOMPARE(action(window, "mmOptions_InstantSearch")->isChecked(), instantSearch);
     QCOMPARE(platform::GetKeyboardLayout(0), layout);
     // No warning for a missing or odd file; only the data set's error box.
     for (const platform::Message &m : program.messages().messages())
         QVERIFY2(m.caption == ErrorCaption, qPrintable(m.text));
-    QVERIFY(!window.Table1->isActive());
+    QVERIFY(!dataSet(window).isActive());
 }
 
 void TestMainWindow::closingSavesTwoSettingsAndKeepsTheRest()
@@ -173,11 +174,11 @@ void TestMainWindow::closingSavesTwoSettingsAndKeepsTheRest()
     program.writeSettings("; the directory\r\n[Data]\r\nTableName=" + program.path("abonix.xml").toUtf8()
                           + "\r\n\r\n[Other]\r\nKey=Value\r\n");
     TZvonbukForm &window = program.show();
-    QVERIFY(window.Table1->isActive());
+    QVERIFY(dataSet(window).isActive());
     QCOMPARE(program.messages().count(), 0);
 
-    window.mmOptions_InstantSearch->trigger();
-    QVERIFY(window.mmOptions_InstantSearch->isChecked());
+    action(window, "mmOptions_InstantSearch")->trigger();
+    QVERIFY(action(window, "mmOptions_InstantSearch")->isChecked());
     platform::ActivateKeyboardLayout(0x04090409, 0);
     window.close();
 
@@ -217,8 +218,8 @@ void TestMainWindow::settingsNamedAfterTheProgramInAnyCase()
     Program program;
     writeFile(program.path("abonix.ini"), "[Options]\r\nInstantSearch=1\r\n");
     TZvonbukForm &window = program.show();
-    QVERIFY(window.mmOptions_InstantSearch->isChecked());
-    window.mmOptions_InstantSearch->trigger();
+    QVERIFY(action(window, "mmOptions_InstantSearch")->isChecked());
+    action(window, "mmOptions_InstantSearch")->trigger();
     window.close();
     QVERIFY(!QFile::exists(program.path("Abonix.INI")));
     QVERIFY(!QFile::exists(program.path("ABONIX.INI")));
@@ -294,10 +295,10 @@ void TestMainWindow::settingsOfAnInstalledCopy()
 
     TZvonbukForm &window = program.show();
     const bool readsSomeFile = !fileBeside.isEmpty() || (written == "user" && fileInUserFolder);
-    QCOMPARE(window.Table1->isActive(), readsSomeFile);
-    QCOMPARE(window.mmOptions_InstantSearch->isChecked(), written == "user" && fileInUserFolder);
-    window.mmOptions_InstantSearch->trigger();
-    const bool instantSearch = window.mmOptions_InstantSearch->isChecked();
+    QCOMPARE(dataSet(window).isActive(), readsSomeFile);
+    QCOMPARE(action(window, "mmOptions_InstantSearch")->isChecked(), written == "user" && fileInUserFolder);
+    action(window, "mmOptions_InstantSearch")->trigger();
+    const bool instantSearch = action(window, "mmOptions_InstantSearch")->isChecked();
     program.messages().clear();
     window.close();
     QCOMPARE(program.messages().count(), 0); // no "Не могу сохранить настройки!"
@@ -339,9 +340,9 @@ void TestMainWindow::readmeConfigurationStartsTheProgram()
                               .toUtf8());
     TZvonbukForm &window = program.show();
     QCOMPARE(program.messages().count(), 0);
-    QCOMPARE(QString::fromStdString(window.Table1->fileName()), program.path("abonix.xml"));
-    QVERIFY(window.Table1->isActive());
-    QVERIFY(window.mmOptions_InstantSearch->isChecked());
+    QCOMPARE(QString::fromStdString(dataSet(window).fileName()), program.path("abonix.xml"));
+    QVERIFY(dataSet(window).isActive());
+    QVERIFY(action(window, "mmOptions_InstantSearch")->isChecked());
     QCOMPARE(platform::GetKeyboardLayout(0), Russian);
 }
 
@@ -352,8 +353,8 @@ void TestMainWindow::exitCommandSavesNothing()
     const QByteArray ini = "[Data]\r\nTableName=abonix.xml\r\n[Options]\r\nInstantSearch=0\r\n";
     program.writeSettings(ini);
     TZvonbukForm &window = program.show();
-    window.mmOptions_InstantSearch->trigger();
-    window.mmFile_Exit->trigger();
+    action(window, "mmOptions_InstantSearch")->trigger();
+    action(window, "mmFile_Exit")->trigger();
     QVERIFY(window.isVisible()); // the window is not closed
     QCOMPARE(readFile(program.path("ABONIX.INI")), ini);
 }
@@ -394,10 +395,10 @@ void TestMainWindow::openingFailuresShowTheirBox()
     QVERIFY(!window.isVisible());
 
     program.show();
-    QVERIFY(!window.Table1->isActive());
-    QCOMPARE(window.DBGrid1->model()->rowCount(), 0);
-    QCOMPARE(window.Label2->text(), HelpLine);
-    QTRY_COMPARE(QApplication::focusWidget(), window.Edit1_Famili);
+    QVERIFY(!dataSet(window).isActive());
+    QCOMPARE(part<platform::DBGrid>(window, "DBGrid1")->model()->rowCount(), 0);
+    QCOMPARE(part<QLabel>(window, "Label2")->text(), HelpLine);
+    QTRY_COMPARE(QApplication::focusWidget(), ::field(window, 0));
 }
 
 void TestMainWindow::layoutAsLaidOut()
@@ -413,60 +414,60 @@ void TestMainWindow::layoutAsLaidOut()
     QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
 
-    QCOMPARE(window.Panel1->geometry(), QRect(0, 0, 639, 65));
-    QCOMPARE(window.DBGrid1->geometry(), QRect(0, 65, 639, 418));
-    QCOMPARE(window.ControlBar1->geometry(), QRect(0, 483, 639, 24));
-    QCOMPARE(window.Label1->text(), QStringLiteral("          ПОИСК          "));
-    QCOMPARE(window.Label2->text(), HelpLine);
+    QCOMPARE(part<QFrame>(window, "Panel1")->geometry(), QRect(0, 0, 639, 65));
+    QCOMPARE(part<platform::DBGrid>(window, "DBGrid1")->geometry(), QRect(0, 65, 639, 418));
+    QCOMPARE(part<QFrame>(window, "ControlBar1")->geometry(), QRect(0, 483, 639, 24));
+    QCOMPARE(part<platform::ClickLabel>(window, "Label1")->text(), QStringLiteral("          ПОИСК          "));
+    QCOMPARE(part<QLabel>(window, "Label2")->text(), HelpLine);
 
     const int lefts[] = {12, 146, 184, 376, 416, 488, 551};
     const int widths[] = {129, 33, 185, 33, 65, 57, 60};
     for (int i = 0; i < 7; ++i) {
-        platform::Edit *field = window.searchField(i);
+        platform::Edit *field = ::field(window, i);
         QCOMPARE(field->tabOrder(), i);
         QCOMPARE(field->width(), widths[i]);
         QCOMPARE(field->height(), 24);
         QVERIFY(field->upperCase());
         QVERIFY(field->text().isEmpty());
         // Laid out left to right within the panel's sunken edge.
-        QCOMPARE(field->x() - window.Edit1_Famili->x(), lefts[i] - lefts[0]);
+        QCOMPARE(field->x() - ::field(window, 0)->x(), lefts[i] - lefts[0]);
     }
 
     // The grid shows the whole directory in the file's order, view mode options.
-    QCOMPARE(window.DBGrid1->model()->rowCount(), 2);
-    QCOMPARE(window.DBGrid1->options(), platform::grid::ViewModeOptions);
-    QCOMPARE(window.DBGrid1->columnWidth(0), 131);
-    QCOMPARE(window.DBGrid1->columnWidth(6), 65);
-    QCOMPARE(window.DBGrid1->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Фамилия"));
+    QCOMPARE(part<platform::DBGrid>(window, "DBGrid1")->model()->rowCount(), 2);
+    QCOMPARE(part<platform::DBGrid>(window, "DBGrid1")->options(), platform::grid::ViewModeOptions);
+    QCOMPARE(part<platform::DBGrid>(window, "DBGrid1")->columnWidth(0), 131);
+    QCOMPARE(part<platform::DBGrid>(window, "DBGrid1")->columnWidth(6), 65);
+    QCOMPARE(part<platform::DBGrid>(window, "DBGrid1")->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Фамилия"));
 
     // The menu bar and its items.
     QStringList bar;
-    for (QAction *a : window.MainMenu1->actions())
+    for (QAction *a : part<QMenuBar>(window, "MainMenu1")->actions())
         bar << a->text();
     QCOMPARE(bar, QStringList({"&Файл", "&Вид", "&Настройка", "&Справка"}));
-    QCOMPARE(window.mmFile_Preview->shortcut(), QKeySequence("Ctrl+P"));
-    QCOMPARE(window.mmFile_Exit->shortcut(), QKeySequence("Alt+X"));
-    QCOMPARE(window.mmFile_Exit->text(), QStringLiteral("Вы&xод"));
-    QCOMPARE(window.mmView_Mode_Edit->shortcut(), QKeySequence(Qt::Key_F9));
-    QVERIFY(window.mmView_Mode_View->shortcut().isEmpty());
-    QVERIFY(window.mmView_Mode_View->isChecked());
-    QVERIFY(window.mmView_Mode_View->font().bold());
-    QCOMPARE(window.mmHelp_Contents->shortcut(), QKeySequence(Qt::Key_F1));
-    QVERIFY(window.N4->isSeparator());
-    QTRY_COMPARE(QApplication::focusWidget(), window.Edit1_Famili);
+    QCOMPARE(action(window, "mmFile_Preview")->shortcut(), QKeySequence("Ctrl+P"));
+    QCOMPARE(action(window, "mmFile_Exit")->shortcut(), QKeySequence("Alt+X"));
+    QCOMPARE(action(window, "mmFile_Exit")->text(), QStringLiteral("Вы&xод"));
+    QCOMPARE(action(window, "mmView_Mode_Edit")->shortcut(), QKeySequence(Qt::Key_F9));
+    QVERIFY(action(window, "mmView_Mode_View")->shortcut().isEmpty());
+    QVERIFY(action(window, "mmView_Mode_View")->isChecked());
+    QVERIFY(action(window, "mmView_Mode_View")->font().bold());
+    QCOMPARE(action(window, "mmHelp_Contents")->shortcut(), QKeySequence(Qt::Key_F1));
+    QVERIFY(action(window, "N4")->isSeparator());
+    QTRY_COMPARE(QApplication::focusWidget(), ::field(window, 0));
 }
 
 void TestMainWindow::tabRingSkipsGridAndBar()
 {
     Program program;
     TZvonbukForm &window = program.show();
-    window.Edit1_Famili->setFocus(Qt::OtherFocusReason);
+    ::field(window, 0)->setFocus(Qt::OtherFocusReason);
     for (int i = 1; i <= 7; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), window.searchField(i % 7));
+        QCOMPARE(QApplication::focusWidget(), ::field(window, i % 7));
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-    QCOMPARE(QApplication::focusWidget(), window.Edit7_Prim);
+    QCOMPARE(QApplication::focusWidget(), ::field(window, 6));
 }
 
 // F1, F9, Ctrl+P and Alt+X are the menu's before any control sees them.
@@ -497,12 +498,12 @@ void TestMainWindow::menuShortcutsComeFirst()
     // The modifier keys themselves do reach the field; the key must not.
     int keysSeen = 0;
     const quint16 code = platform::vk::fromQtKey(key);
-    window.Edit1_Famili->onKeyDown = [&](platform::Edit *, quint16 &k, Qt::KeyboardModifiers) { keysSeen += k == code; };
-    window.Edit1_Famili->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(window.Edit1_Famili, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    ::field(window, 0)->onKeyDown = [&](platform::Edit *, quint16 &k, Qt::KeyboardModifiers) { keysSeen += k == code; };
+    ::field(window, 0)->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(::field(window, 0), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(triggered.count(), 1);
     QCOMPARE(keysSeen, 0);
-    QVERIFY(window.Edit1_Famili->text().isEmpty());
+    QVERIFY(::field(window, 0)->text().isEmpty());
 }
 
 ABONIX_APP_TEST_MAIN(TestMainWindow)
@@ -524,7 +525,7 @@ void TestMainWindow::searchFieldMenuKeepsTheDefaultPalette()
     QFETCH(QColor, fieldColour);
     Program program;
     TZvonbukForm &window = program.show();
-    platform::Edit *edit = window.searchField(field);
+    platform::Edit *edit = ::field(window, field);
     // The field itself still wears its colours.
     QCOMPARE(edit->grab().toImage().pixelColor(edit->width() / 2, edit->height() - 4), fieldColour);
 

@@ -132,19 +132,19 @@ bool TestModes::start(bool familiRequired)
             rows.append({r.famili, r.initsi, r.street, r.home, r.room, r.tele, r.prim});
         if (!testsupport::writeDataFile(m_dataPath, testsupport::directoryFields(true), rows))
             return false;
-        m_form->Table1->setFileName(m_dataPath.toStdString());
-        m_form->Table1->open();
+        dataSet(*m_form).setFileName(m_dataPath.toStdString());
+        dataSet(*m_form).open();
     }
-    return m_form->isActiveWindow() && m_form->Edit1_Famili->hasFocus();
+    return m_form->isActiveWindow() && ::field(*m_form, 0)->hasFocus();
 }
 
 // "view" and "edit" choose the menu items; "F9" is the key.
 void TestModes::switchTo(const QString &step)
 {
     if (step == "view")
-        m_form->mmView_Mode_View->trigger();
+        action(*m_form, "mmView_Mode_View")->trigger();
     else if (step == "edit")
-        m_form->mmView_Mode_Edit->trigger();
+        action(*m_form, "mmView_Mode_Edit")->trigger();
     else
         press(Qt::Key_F9);
 }
@@ -152,14 +152,14 @@ void TestModes::switchTo(const QString &step)
 void TestModes::verifyMode(bool edit)
 {
     TZvonbukForm &f = *m_form;
-    QCOMPARE(f.Label1->text(), edit ? EditCaption : ViewCaption);
-    QCOMPARE(f.Label1->text().size(), 25);
+    QCOMPARE(part<platform::ClickLabel>(f, "Label1")->text(), edit ? EditCaption : ViewCaption);
+    QCOMPARE(part<platform::ClickLabel>(f, "Label1")->text().size(), 25);
     for (const QWidget *control : std::initializer_list<const QWidget *>{
-             f.Panel1, f.Edit1_Famili, f.Edit2_Initsi, f.Edit3_Street, f.Edit4_Home, f.Edit5_Room, f.Edit6_Tele,
-             f.Edit7_Prim})
+             part<QFrame>(f, "Panel1"), ::field(f, 0), ::field(f, 1), ::field(f, 2), ::field(f, 3), ::field(f, 4), ::field(f, 5),
+             ::field(f, 6)})
         QCOMPARE(helpContext(control), edit ? 2 : 1);
-    QCOMPARE(f.DataSource1->autoEdit(), edit);
-    QCOMPARE(f.DBGrid1->options(), edit ? 1789u : 2044u);
+    QCOMPARE(part<platform::DataSource>(f, "DataSource1")->autoEdit(), edit);
+    QCOMPARE(part<platform::DBGrid>(f, "DBGrid1")->options(), edit ? 1789u : 2044u);
 
     const QColor windowText = QGuiApplication::palette().color(QPalette::WindowText);
     const std::tuple<int, QColor, QColor> colours[] = {
@@ -172,15 +172,15 @@ void TestModes::verifyMode(bool edit)
         {6, edit ? clAqua : clBlue, edit ? clBlack : clAqua},
     };
     for (const auto &[column, color, fontColor] : colours) {
-        QCOMPARE(f.DBGrid1->column(column).color, color);
-        QCOMPARE(f.DBGrid1->column(column).font.color, fontColor);
+        QCOMPARE(part<platform::DBGrid>(f, "DBGrid1")->column(column).color, color);
+        QCOMPARE(part<platform::DBGrid>(f, "DBGrid1")->column(column).font.color, fontColor);
     }
     // Titles keep their look.
-    QCOMPARE(f.DBGrid1->column(0).titleColor, clBlack);
-    QCOMPARE(f.DBGrid1->column(0).titleFont.color, clWhite);
+    QCOMPARE(part<platform::DBGrid>(f, "DBGrid1")->column(0).titleColor, clBlack);
+    QCOMPARE(part<platform::DBGrid>(f, "DBGrid1")->column(0).titleFont.color, clWhite);
 
-    QAction *current = edit ? f.mmView_Mode_Edit : f.mmView_Mode_View;
-    QAction *other = edit ? f.mmView_Mode_View : f.mmView_Mode_Edit;
+    QAction *current = edit ? action(f, "mmView_Mode_Edit") : action(f, "mmView_Mode_View");
+    QAction *other = edit ? action(f, "mmView_Mode_View") : action(f, "mmView_Mode_Edit");
     QVERIFY(current->isChecked());
     QVERIFY(!other->isChecked());
     QVERIFY(current->font().bold());
@@ -189,7 +189,7 @@ void TestModes::verifyMode(bool edit)
     QCOMPARE(other->shortcut(), QKeySequence(Qt::Key_F9));
     QCOMPARE(other->shortcutContext(), Qt::ApplicationShortcut);
 
-    QWidget *focus = edit ? static_cast<QWidget *>(f.DBGrid1) : f.Edit1_Famili;
+    QWidget *focus = edit ? static_cast<QWidget *>(part<platform::DBGrid>(f, "DBGrid1")) : ::field(f, 0);
     QCOMPARE(QApplication::focusWidget(), focus);
 }
 
@@ -197,15 +197,15 @@ void TestModes::startsInViewModeWithoutHelpContexts()
 {
     QVERIFY(start());
     TZvonbukForm &f = *m_form;
-    QCOMPARE(f.Label1->text(), ViewCaption);
-    for (const QWidget *control : std::initializer_list<const QWidget *>{f.Panel1, f.Edit1_Famili, f.Edit7_Prim})
+    QCOMPARE(part<platform::ClickLabel>(f, "Label1")->text(), ViewCaption);
+    for (const QWidget *control : std::initializer_list<const QWidget *>{part<QFrame>(f, "Panel1"), ::field(f, 0), ::field(f, 6)})
         QCOMPARE(helpContext(control), 0);
-    QVERIFY(!f.DataSource1->autoEdit());
-    QCOMPARE(f.DBGrid1->options(), 2044u);
-    QVERIFY(f.mmView_Mode_View->isChecked());
-    QVERIFY(f.mmView_Mode_View->font().bold());
-    QCOMPARE(f.mmView_Mode_Edit->shortcut(), QKeySequence(Qt::Key_F9));
-    QCOMPARE(f.DBGrid1->column(0).color, clPurple);
+    QVERIFY(!part<platform::DataSource>(f, "DataSource1")->autoEdit());
+    QCOMPARE(part<platform::DBGrid>(f, "DBGrid1")->options(), 2044u);
+    QVERIFY(action(f, "mmView_Mode_View")->isChecked());
+    QVERIFY(action(f, "mmView_Mode_View")->font().bold());
+    QCOMPARE(action(f, "mmView_Mode_Edit")->shortcut(), QKeySequence(Qt::Key_F9));
+    QCOMPARE(part<platform::DBGrid>(f, "DBGrid1")->column(0).color, clPurple);
     // A switch to view mode now sets the help contexts and changes nothing visible.
     switchTo("view");
     verifyMode(false);
@@ -234,9 +234,9 @@ void TestModes::settingsPerMode()
         switchTo(step);
     verifyMode(edit);
     // Nothing of the data set moved.
-    QCOMPARE(m_form->Table1->currentRow(), 0);
-    QCOMPARE(m_form->Table1->state(), DataSetState::Browse);
-    QVERIFY(!m_form->Table1->filtered());
+    QCOMPARE(dataSet(*m_form).currentRow(), 0);
+    QCOMPARE(dataSet(*m_form).state(), DataSetState::Browse);
+    QVERIFY(!dataSet(*m_form).filtered());
 }
 
 void TestModes::reapplyingTheModeMovesOnlyTheFocus()
@@ -244,23 +244,23 @@ void TestModes::reapplyingTheModeMovesOnlyTheFocus()
     QVERIFY(start());
     TZvonbukForm &f = *m_form;
     switchTo("edit");
-    f.Edit3_Street->setFocus(Qt::OtherFocusReason);
-    QSignalSpy viewItem(f.mmView_Mode_View, &QAction::changed);
-    QSignalSpy editItem(f.mmView_Mode_Edit, &QAction::changed);
-    QSignalSpy autoEdit(f.DataSource1, &platform::DataSource::autoEditChanged);
-    const QPalette gridPalette = f.DBGrid1->palette();
+    ::field(f, 2)->setFocus(Qt::OtherFocusReason);
+    QSignalSpy viewItem(action(f, "mmView_Mode_View"), &QAction::changed);
+    QSignalSpy editItem(action(f, "mmView_Mode_Edit"), &QAction::changed);
+    QSignalSpy autoEdit(part<platform::DataSource>(f, "DataSource1"), &platform::DataSource::autoEditChanged);
+    const QPalette gridPalette = part<platform::DBGrid>(f, "DBGrid1")->palette();
     switchTo("edit");
     QCOMPARE(viewItem.size(), 0);
     QCOMPARE(editItem.size(), 0);
     QCOMPARE(autoEdit.size(), 0);
-    QVERIFY(f.DBGrid1->palette().isCopyOf(gridPalette));
+    QVERIFY(part<platform::DBGrid>(f, "DBGrid1")->palette().isCopyOf(gridPalette));
     verifyMode(true);
 
     // Right after start-up the view items are as the view mode sets them.
     cleanup();
     QVERIFY(start());
-    QSignalSpy viewItem2(m_form->mmView_Mode_View, &QAction::changed);
-    QSignalSpy editItem2(m_form->mmView_Mode_Edit, &QAction::changed);
+    QSignalSpy viewItem2(action(*m_form, "mmView_Mode_View"), &QAction::changed);
+    QSignalSpy editItem2(action(*m_form, "mmView_Mode_Edit"), &QAction::changed);
     switchTo("view");
     QCOMPARE(viewItem2.size(), 0);
     QCOMPARE(editItem2.size(), 0);
@@ -290,17 +290,17 @@ void TestModes::focusMoveComesLastAndRunsTheFieldsExit()
     TZvonbukForm &f = *m_form;
     if (!toEdit) {
         switchTo("edit");
-        f.Edit1_Famili->setFocus(Qt::OtherFocusReason);
+        ::field(f, 0)->setFocus(Qt::OtherFocusReason);
     }
-    platform::Edit *edit = f.searchField(field);
+    platform::Edit *edit = ::field(f, field);
     edit->setFocus(Qt::OtherFocusReason);
     type(text);
     QStringList seen;
     const auto exitHandler = edit->onExit;
     edit->onExit = [&](platform::Edit *sender) {
         seen << QStringLiteral("%1 %2 %3")
-                    .arg(sender->objectName(), f.Label1->text().trimmed())
-                    .arg(f.DBGrid1->options());
+                    .arg(sender->objectName(), part<platform::ClickLabel>(f, "Label1")->text().trimmed())
+                    .arg(part<platform::DBGrid>(f, "DBGrid1")->options());
         exitHandler(sender);
     };
     press(Qt::Key_F9);
@@ -312,21 +312,21 @@ void TestModes::focusMoveComesLastAndRunsTheFieldsExit()
     verifyMode(toEdit);
     QCOMPARE(edit->text(), text);
     if (found.isEmpty()) {
-        QVERIFY(!f.Table1->filtered());
-        QCOMPARE(f.Label2->text(), QString("Нажмите F1 для вызова справки"));
-        QCOMPARE(f.DBGrid1->model()->rowCount(), 3);
+        QVERIFY(!dataSet(f).filtered());
+        QCOMPARE(part<QLabel>(f, "Label2")->text(), QString("Нажмите F1 для вызова справки"));
+        QCOMPARE(part<platform::DBGrid>(f, "DBGrid1")->model()->rowCount(), 3);
     } else {
         QCOMPARE(m_fixture->column("Nsa_famili"), found);
-        QCOMPARE(f.DBGrid1->model()->rowCount(), int(found.size()));
-        QCOMPARE(f.DBGrid1->currentIndex().row(), 0);
-        QVERIFY(f.Label2->text().startsWith(QString("Найден")));
+        QCOMPARE(part<platform::DBGrid>(f, "DBGrid1")->model()->rowCount(), int(found.size()));
+        QCOMPARE(part<platform::DBGrid>(f, "DBGrid1")->currentIndex().row(), 0);
+        QVERIFY(part<QLabel>(f, "Label2")->text().startsWith(QString("Найден")));
     }
 }
 
 void TestModes::closedTableStillSwitches()
 {
     QVERIFY(start());
-    m_form->Table1->close();
+    dataSet(*m_form).close();
     switchTo("edit");
     verifyMode(true);
     press(Qt::Key_Insert);
@@ -334,7 +334,7 @@ void TestModes::closedTableStillSwitches()
     press(Qt::Key_Delete, Qt::ControlModifier);
     type("Я");
     QCOMPARE(m_boxes->count(), 0);
-    QVERIFY(!m_form->DBGrid1->cellEditor());
+    QVERIFY(!part<platform::DBGrid>(*m_form, "DBGrid1")->cellEditor());
     switchTo("view");
     verifyMode(false);
 }
@@ -345,19 +345,19 @@ void TestModes::editedCellIsPostedByMovingAway()
     TZvonbukForm &f = *m_form;
     press(Qt::Key_F9);
     type("ЩУКИН");
-    QCOMPARE(f.Table1->state(), DataSetState::Edit);
+    QCOMPARE(dataSet(f).state(), DataSetState::Edit);
     press(Qt::Key_Down);
-    QCOMPARE(f.Table1->state(), DataSetState::Browse);
-    QCOMPARE(f.Table1->currentRow(), 1);
-    QCOMPARE(f.DBGrid1->currentIndex().row(), 1);
-    f.Table1->close();
+    QCOMPARE(dataSet(f).state(), DataSetState::Browse);
+    QCOMPARE(dataSet(f).currentRow(), 1);
+    QCOMPARE(part<platform::DBGrid>(f, "DBGrid1")->currentIndex().row(), 1);
+    dataSet(f).close();
     QCOMPARE(surnamesIn(m_dataPath), (QStringList{"ЩУКИН", "ПЕТРОВ", "СИДОРОВ"}));
 }
 
 void TestModes::insertAppendAndCancel()
 {
     QVERIFY(start());
-    engine::DataSet &t = *m_form->Table1;
+    engine::DataSet &t = dataSet(*m_form);
     press(Qt::Key_F9);
     press(Qt::Key_Down);
     press(Qt::Key_Insert);
@@ -387,20 +387,20 @@ void TestModes::insertAppendAndCancel()
 void TestModes::newRecordSurvivesSwitchToViewAndEscapeCancelsIt()
 {
     QVERIFY(start());
-    engine::DataSet &t = *m_form->Table1;
+    engine::DataSet &t = dataSet(*m_form);
     press(Qt::Key_F9);
     press(Qt::Key_Insert);
     press(Qt::Key_F9);
     verifyMode(false);
     QCOMPARE(t.state(), DataSetState::Insert);
     QCOMPARE(t.rowCount(), 4);
-    QCOMPARE(m_form->DBGrid1->indicator()->mark(0), platform::grid::IndicatorHeader::Mark::Insert);
+    QCOMPARE(part<platform::DBGrid>(*m_form, "DBGrid1")->indicator()->mark(0), platform::grid::IndicatorHeader::Mark::Insert);
     // Escape in the grid cancels it in view mode too.
-    m_form->DBGrid1->setFocus(Qt::OtherFocusReason);
+    part<platform::DBGrid>(*m_form, "DBGrid1")->setFocus(Qt::OtherFocusReason);
     press(Qt::Key_Escape);
     QCOMPARE(t.state(), DataSetState::Browse);
     QCOMPARE(t.rowCount(), 3);
-    QCOMPARE(m_form->DBGrid1->indicator()->mark(0), platform::grid::IndicatorHeader::Mark::Browse);
+    QCOMPARE(part<platform::DBGrid>(*m_form, "DBGrid1")->indicator()->mark(0), platform::grid::IndicatorHeader::Mark::Browse);
 }
 
 void TestModes::viewModeAddsNoRecordAndOpensNoEditor()
@@ -408,20 +408,20 @@ void TestModes::viewModeAddsNoRecordAndOpensNoEditor()
     QVERIFY(start());
     TZvonbukForm &f = *m_form;
     // The grid takes the focus by a click.
-    QTest::mouseClick(f.DBGrid1->viewport(), Qt::LeftButton, {},
-                      f.DBGrid1->visualRect(f.DBGrid1->model()->index(2, 0)).center());
-    QCOMPARE(QApplication::focusWidget(), f.DBGrid1);
-    QCOMPARE(f.Table1->currentRow(), 2);
+    QTest::mouseClick(part<platform::DBGrid>(f, "DBGrid1")->viewport(), Qt::LeftButton, {},
+                      part<platform::DBGrid>(f, "DBGrid1")->visualRect(part<platform::DBGrid>(f, "DBGrid1")->model()->index(2, 0)).center());
+    QCOMPARE(QApplication::focusWidget(), part<platform::DBGrid>(f, "DBGrid1"));
+    QCOMPARE(dataSet(f).currentRow(), 2);
     press(Qt::Key_Insert);
     press(Qt::Key_Down);
     press(Qt::Key_F2);
     press(Qt::Key_Return);
     type("Я");
-    QVERIFY(!f.DBGrid1->cellEditor());
-    QCOMPARE(f.Table1->rowCount(), 3);
-    QCOMPARE(f.Table1->state(), DataSetState::Browse);
+    QVERIFY(!part<platform::DBGrid>(f, "DBGrid1")->cellEditor());
+    QCOMPARE(dataSet(f).rowCount(), 3);
+    QCOMPARE(dataSet(f).state(), DataSetState::Browse);
     press(Qt::Key_Left);
-    QCOMPARE(f.Table1->currentRow(), 1);
+    QCOMPARE(dataSet(f).currentRow(), 1);
 }
 
 void TestModes::ctrlDeleteInBothModes_data()
@@ -442,8 +442,8 @@ void TestModes::ctrlDeleteInBothModes()
     TZvonbukForm &f = *m_form;
     if (edit)
         press(Qt::Key_F9);
-    QTest::mouseClick(f.DBGrid1->viewport(), Qt::LeftButton, {},
-                      f.DBGrid1->visualRect(f.DBGrid1->model()->index(1, 0)).center());
+    QTest::mouseClick(part<platform::DBGrid>(f, "DBGrid1")->viewport(), Qt::LeftButton, {},
+                      part<platform::DBGrid>(f, "DBGrid1")->visualRect(part<platform::DBGrid>(f, "DBGrid1")->model()->index(1, 0)).center());
     m_boxes->enqueueAnswer(answer);
     press(Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(m_boxes->count(), 1);
@@ -453,8 +453,8 @@ void TestModes::ctrlDeleteInBothModes()
     QCOMPARE(box.icon, platform::MsgIcon::Question);
     QCOMPARE(box.buttons, MessageService::OK | MessageService::Cancel);
     const bool deleted = answer == MessageService::OK;
-    QCOMPARE(f.Table1->rowCount(), deleted ? 2 : 3);
-    f.Table1->close();
+    QCOMPARE(dataSet(f).rowCount(), deleted ? 2 : 3);
+    dataSet(f).close();
     const QStringList expected =
         deleted ? QStringList{"ИВАНОВ", "СИДОРОВ"} : QStringList{"ИВАНОВ", "ПЕТРОВ", "СИДОРОВ"};
     QCOMPARE(surnamesIn(m_dataPath), expected);
@@ -473,16 +473,16 @@ void TestModes::requiredFieldKeepsTheRecordPending()
     QCOMPARE(box.text, QString("Field 'Nsa_famili' must have a value."));
     QCOMPARE(box.icon, platform::MsgIcon::Error);
     QCOMPARE(box.buttons, int(MessageService::OK));
-    QCOMPARE(f.Table1->state(), DataSetState::Edit);
-    QCOMPARE(f.Table1->currentRow(), 0);
-    QCOMPARE(f.DBGrid1->currentIndex().row(), 0);
-    QCOMPARE(QString::fromStdString(std::string(f.Table1->text(0, 0))), QString());
+    QCOMPARE(dataSet(f).state(), DataSetState::Edit);
+    QCOMPARE(dataSet(f).currentRow(), 0);
+    QCOMPARE(part<platform::DBGrid>(f, "DBGrid1")->currentIndex().row(), 0);
+    QCOMPARE(QString::fromStdString(std::string(dataSet(f).text(0, 0))), QString());
     // Given a value, the record posts and the move goes on.
     type("ЩУКИН");
     press(Qt::Key_Down);
     QCOMPARE(m_boxes->count(), 1);
-    QCOMPARE(f.Table1->currentRow(), 1);
-    f.Table1->close();
+    QCOMPARE(dataSet(f).currentRow(), 1);
+    dataSet(f).close();
     bool required = false;
     QCOMPARE(surnamesIn(m_dataPath, &required), (QStringList{"ЩУКИН", "ПЕТРОВ", "СИДОРОВ"}));
     QVERIFY(required);
@@ -494,16 +494,16 @@ void TestModes::switchToViewClosesEditorKeepingText()
     TZvonbukForm &f = *m_form;
     press(Qt::Key_F9);
     type("ЩУКИН");
-    QVERIFY(f.DBGrid1->cellEditor());
+    QVERIFY(part<platform::DBGrid>(f, "DBGrid1")->cellEditor());
     press(Qt::Key_F9); // from the cell editor
     verifyMode(false);
-    QVERIFY(!f.DBGrid1->cellEditor());
-    QCOMPARE(QString::fromStdString(std::string(f.Table1->text(0, 0))), QString("ЩУКИН"));
-    QCOMPARE(f.Table1->state(), DataSetState::Edit);
-    QVERIFY(!f.Table1->changedSinceOpen());
+    QVERIFY(!part<platform::DBGrid>(f, "DBGrid1")->cellEditor());
+    QCOMPARE(QString::fromStdString(std::string(dataSet(f).text(0, 0))), QString("ЩУКИН"));
+    QCOMPARE(dataSet(f).state(), DataSetState::Edit);
+    QVERIFY(!dataSet(f).changedSinceOpen());
     // No editor opens on it in view mode.
-    QTest::keyClick(f.DBGrid1, Qt::Key_F2);
-    QVERIFY(!f.DBGrid1->cellEditor());
+    QTest::keyClick(part<platform::DBGrid>(f, "DBGrid1"), Qt::Key_F2);
+    QVERIFY(!part<platform::DBGrid>(f, "DBGrid1")->cellEditor());
 }
 
 void TestModes::dataFileHoldsPostedChangesOnly()
@@ -515,8 +515,8 @@ void TestModes::dataFileHoldsPostedChangesOnly()
     press(Qt::Key_Down);
     type("ЯКОВЛЕВ");
     press(Qt::Key_Return); // in the record, not posted
-    QCOMPARE(f.Table1->state(), DataSetState::Edit);
-    f.Table1->close(); // as at the end of the program
+    QCOMPARE(dataSet(f).state(), DataSetState::Edit);
+    dataSet(f).close(); // as at the end of the program
     QCOMPARE(surnamesIn(m_dataPath), (QStringList{"ЩУКИН", "ПЕТРОВ", "СИДОРОВ"}));
 }
 
@@ -540,7 +540,7 @@ void TestModes::menuShortcutsReachTheMenuFromTheCellEditor()
     TZvonbukForm &f = *m_form;
     press(Qt::Key_F9);
     type("Щ");
-    QPointer<QLineEdit> editor = f.DBGrid1->cellEditor();
+    QPointer<QLineEdit> editor = part<platform::DBGrid>(f, "DBGrid1")->cellEditor();
     QVERIFY(editor);
     QCOMPARE(QApplication::focusWidget(), editor);
     auto *action = f.findChild<QAction *>(item);

@@ -2,7 +2,6 @@
 // preview it opens over Table1, and the focus it takes back.
 
 #include "AppTestMain.h"
-#include "Tel_rpt.h"
 #include "WindowFixture.h"
 
 #include "engine/DataSet.h"
@@ -25,6 +24,19 @@ using platform::PreviewWindow;
 
 namespace {
 
+// The fixture of the running test: the program's parts as the program block makes them.
+std::unique_ptr<WindowFixture> fixture;
+
+platform::Report &report()
+{
+    return *part<platform::Report>(fixture->reportForm(), "QuickRep1");
+}
+
+platform::ReportElement &label(const char *name)
+{
+    return *part<platform::ReportElement>(fixture->reportForm(), name);
+}
+
 QList<DirectoryRecord> directory(int count)
 {
     QList<DirectoryRecord> records;
@@ -37,7 +49,7 @@ QList<DirectoryRecord> directory(int count)
 
 PreviewWindow *preview()
 {
-    return SearchResForm->QuickRep1->previewWindow();
+    return report().previewWindow();
 }
 
 int openPreviews()
@@ -57,7 +69,7 @@ void printCommand(TZvonbukForm &window, const std::function<void()> &body)
         if (preview())
             preview()->close();
     });
-    window.mmFile_Preview->trigger();
+    action(window, "mmFile_Preview")->trigger();
 }
 
 } // namespace
@@ -77,33 +89,27 @@ private slots:
     void exitEndsTheWait(); // last: the application stays told to end
 
 private:
-    std::unique_ptr<WindowFixture> m_fixture;
+    std::unique_ptr<WindowFixture> &m_fixture = fixture;
     void start(int records, WindowFixture::Table table = WindowFixture::Table::Open)
     {
         m_fixture = std::make_unique<WindowFixture>(directory(records), table);
-        ZvonbukForm = &m_fixture->window();
-        SearchResForm = new TSearchResForm;
     }
     QList<platform::Edit *> fields() const
     {
         const TZvonbukForm &w = m_fixture->window();
-        return {w.Edit1_Famili, w.Edit2_Initsi, w.Edit3_Street, w.Edit4_Home,
-                w.Edit5_Room,   w.Edit6_Tele,   w.Edit7_Prim};
+        return {::field(w, 0), ::field(w, 1), ::field(w, 2), ::field(w, 3),
+                ::field(w, 4),   ::field(w, 5),   ::field(w, 6)};
     }
     QList<platform::ReportElement *> labels() const
     {
-        return {SearchResForm->FamiliFilter_QRLabel, SearchResForm->InitsiFilter_QRLabel,
-                SearchResForm->StreetFilter_QRLabel, SearchResForm->HomeFilter_QRLabel,
-                SearchResForm->RoomFilter_QRLabel,   SearchResForm->TeleFilter_QRLabel,
-                SearchResForm->PrimFilter_QRLabel};
+        return {&label("FamiliFilter_QRLabel"), &label("InitsiFilter_QRLabel"), &label("StreetFilter_QRLabel"),
+                &label("HomeFilter_QRLabel"),   &label("RoomFilter_QRLabel"),   &label("TeleFilter_QRLabel"),
+                &label("PrimFilter_QRLabel")};
     }
 };
 
 void TestPrintCommand::cleanup()
 {
-    delete SearchResForm;
-    SearchResForm = nullptr;
-    ZvonbukForm = nullptr;
     m_fixture.reset();
 }
 
@@ -129,17 +135,17 @@ void TestPrintCommand::conditionsCopiedInOrder()
     });
     QCOMPARE(captions, texts);
     // The house field goes to the house label, the flat field to the flat label.
-    QCOMPARE(SearchResForm->HomeFilter_QRLabel->caption(), m_fixture->window().Edit4_Home->text());
-    QCOMPARE(SearchResForm->RoomFilter_QRLabel->caption(), m_fixture->window().Edit5_Room->text());
+    QCOMPARE(label("HomeFilter_QRLabel").caption(), ::field(m_fixture->window(), 3)->text());
+    QCOMPARE(label("RoomFilter_QRLabel").caption(), ::field(m_fixture->window(), 4)->text());
 }
 
 void TestPrintCommand::previewOfTheSearchResult()
 {
     start(100);
     TZvonbukForm &w = m_fixture->window();
-    w.Edit1_Famili->setText(QStringLiteral("ИВАНОВ"));
+    ::field(w, 0)->setText(QStringLiteral("ИВАНОВ"));
     w.Label1Click(); // the search: 50 records pass
-    w.Edit1_Famili->setText(QStringLiteral("ПЕТРОВ")); // typed, not searched
+    ::field(w, 0)->setText(QStringLiteral("ПЕТРОВ")); // typed, not searched
     int pages = 0;
     QString firstSurname;
     printCommand(w, [&] {
@@ -150,7 +156,7 @@ void TestPrintCommand::previewOfTheSearchResult()
     });
     QCOMPARE(pages, 2);
     QCOMPARE(firstSurname, QStringLiteral("ИВАНОВ1"));
-    QCOMPARE(SearchResForm->FamiliFilter_QRLabel->caption(), QStringLiteral("ПЕТРОВ"));
+    QCOMPARE(label("FamiliFilter_QRLabel").caption(), QStringLiteral("ПЕТРОВ"));
     QCOMPARE(m_fixture->current("Nsa_famili"), QStringLiteral("ИВАНОВ99")); // the last one passing
     QTRY_VERIFY(!preview());
 }
@@ -166,11 +172,11 @@ void TestPrintCommand::reportPrintsOnlyWhatPassesAfterAnEditInTheGrid()
     WindowFixture::type(QStringLiteral("ИВАНОВ"));
     WindowFixture::key(Qt::Key_Return);
     QCOMPARE(m_fixture->column("Nsa_famili"), (QStringList{"ИВАНОВ1", "ИВАНОВ3", "ИВАНОВ5"}));
-    w.mmView_Mode_Edit->trigger();
+    action(w, "mmView_Mode_Edit")->trigger();
     WindowFixture::type(QStringLiteral("СИДОРОВ1"));
     WindowFixture::key(Qt::Key_Down);
     WindowFixture::type(QStringLiteral("ПЕТРОВ3"));
-    QVERIFY(w.DBGrid1->cellEditor());
+    QVERIFY(part<platform::DBGrid>(w, "DBGrid1")->cellEditor());
 
     QStringList printed;
     printCommand(w, [&] {
@@ -180,10 +186,10 @@ void TestPrintCommand::reportPrintsOnlyWhatPassesAfterAnEditInTheGrid()
             printed << document.text(document.band(0, i), 0);
     });
     QCOMPARE(printed, QStringList{"ИВАНОВ5"});
-    QCOMPARE(w.Table1->state(), engine::DataSetState::Browse);
+    QCOMPARE(dataSet(w).state(), engine::DataSetState::Browse);
     QCOMPARE(m_fixture->column("Nsa_famili"), QStringList{"ИВАНОВ5"});
 
-    w.Table1->close(); // as at the end of the program
+    dataSet(w).close(); // as at the end of the program
     engine::DataSet saved("Check");
     saved.setFileName(m_fixture->dataPath().toStdString());
     saved.open();
@@ -209,7 +215,7 @@ void TestPrintCommand::ctrlPWhilePreviewIsOpen()
 {
     start(100);
     TZvonbukForm &w = m_fixture->window();
-    w.Edit1_Famili->setText(QStringLiteral("ПЕРВЫЙ"));
+    ::field(w, 0)->setText(QStringLiteral("ПЕРВЫЙ"));
     bool done = false;
     printCommand(w, [&] {
         PreviewWindow *window = preview();
@@ -218,10 +224,10 @@ void TestPrintCommand::ctrlPWhilePreviewIsOpen()
         QVERIFY(QTest::qWaitForWindowActive(window));
         const int pages = window->pageCount();
 
-        w.Edit1_Famili->setText(QStringLiteral("ВТОРОЙ"));
+        ::field(w, 0)->setText(QStringLiteral("ВТОРОЙ"));
         QTest::keyClick(window, Qt::Key_P, Qt::ControlModifier);
         // Only the labels change; the main window comes forward.
-        QCOMPARE(SearchResForm->FamiliFilter_QRLabel->caption(), QStringLiteral("ВТОРОЙ"));
+        QCOMPARE(label("FamiliFilter_QRLabel").caption(), QStringLiteral("ВТОРОЙ"));
         QCOMPARE(openPreviews(), 1);
         QCOMPARE(preview(), window);
         QCOMPARE(window->pageCount(), pages);
@@ -235,17 +241,17 @@ void TestPrintCommand::focusComesBack()
 {
     start(10);
     TZvonbukForm &w = m_fixture->window();
-    w.Edit3_Street->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), w.Edit3_Street);
+    ::field(w, 2)->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), ::field(w, 2));
     printCommand(w, [&] {
         PreviewWindow *window = preview();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
         window->close(); // before the run is complete, maybe
     });
-    QVERIFY(!SearchResForm->QuickRep1->isRunning());
+    QVERIFY(!report().isRunning());
     QTRY_VERIFY(w.isActiveWindow());
-    QCOMPARE(QApplication::focusWidget(), w.Edit3_Street);
+    QCOMPARE(QApplication::focusWidget(), ::field(w, 2));
     QCOMPARE(openPreviews(), 0);
 }
 
@@ -256,15 +262,14 @@ void TestPrintCommand::exitEndsTheWait()
     bool returned = false;
     QTimer::singleShot(0, &w, [&] {
         QVERIFY(preview());
-        w.mmFile_Exit->trigger();
+        action(w, "mmFile_Exit")->trigger();
     });
-    w.mmFile_Preview->trigger();
+    action(w, "mmFile_Preview")->trigger();
     returned = true;
     QVERIFY(returned);
     // The program ends; the report form takes its window with it.
     QVERIFY(preview());
-    delete SearchResForm;
-    SearchResForm = nullptr;
+    m_fixture.reset();
     QCOMPARE(openPreviews(), 0);
 }
 

@@ -34,18 +34,18 @@ QList<DirectoryRecord> threeRecords()
 
 void clickLabel1(TZvonbukForm &w)
 {
-    QTest::mouseClick(w.Label1, Qt::LeftButton);
+    QTest::mouseClick(part<platform::ClickLabel>(w, "Label1"), Qt::LeftButton);
 }
 
 void setFieldTexts(TZvonbukForm &w, const QStringList &texts)
 {
     for (int i = 0; i < 7; ++i)
-        w.searchField(i)->setText(texts.value(i));
+        ::field(w, i)->setText(texts.value(i));
 }
 
 QString filterOf(const TZvonbukForm &w)
 {
-    return QString::fromStdString(w.Table1->filter());
+    return QString::fromStdString(dataSet(w).filter());
 }
 
 // The surname of every record of a data file, read back by a data set of its own.
@@ -117,13 +117,13 @@ void TestSearch::filterExpression()
     QFETCH(QString, expression);
     WindowFixture f(threeRecords());
     TZvonbukForm &w = f.window();
-    QVERIFY(!w.Table1->filtered());
+    QVERIFY(!dataSet(w).filtered());
 
     setFieldTexts(w, texts);
     clickLabel1(w);
 
     QCOMPARE(filterOf(w), expression);
-    QVERIFY(w.Table1->filtered());
+    QVERIFY(dataSet(w).filtered());
     QCOMPARE(f.messages().count(), 0);
 }
 
@@ -198,56 +198,56 @@ void TestSearch::foundRecordsLine()
     }
     WindowFixture f(records);
     TZvonbukForm &w = f.window();
-    QCOMPARE(w.Label2->text(), helpLine);
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), helpLine);
 
-    w.Edit1_Famili->setText(QStringLiteral("П%1").arg(found, 3, 10, QChar(u'0')));
+    ::field(w, 0)->setText(QStringLiteral("П%1").arg(found, 3, 10, QChar(u'0')));
     clickLabel1(w);
 
-    QCOMPARE(w.Label2->text(), line);
-    QCOMPARE(w.Table1->rowCount(), found);
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), line);
+    QCOMPARE(dataSet(w).rowCount(), found);
 }
 
 void TestSearch::leavingAChangedFieldSearches()
 {
     WindowFixture f(threeRecords());
     TZvonbukForm &w = f.window();
-    QCOMPARE(f.focus(), w.Edit1_Famili);
+    QCOMPARE(f.focus(), ::field(w, 0));
 
     WindowFixture::type(QStringLiteral("ив"));
-    QVERIFY(w.Edit1_Famili->isModified());
-    QCOMPARE(w.Label2->text(), helpLine);
+    QVERIFY(::field(w, 0)->isModified());
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), helpLine);
     WindowFixture::key(Qt::Key_Tab);
 
-    QCOMPARE(f.focus(), w.Edit2_Initsi);
+    QCOMPARE(f.focus(), ::field(w, 1));
     QCOMPARE(filterOf(w), QStringLiteral("Nsa_famili = 'ИВ*'"));
-    QCOMPARE(w.Label2->text(), QStringLiteral("Найдено 2 записи"));
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), QStringLiteral("Найдено 2 записи"));
     QCOMPARE(f.column("Nsa_famili"), (QStringList{"ИВАНОВ", "ИВАНЕНКО"}));
-    QVERIFY(!w.Edit1_Famili->isModified());
+    QVERIFY(!::field(w, 0)->isModified());
 
     // Enter leaves the field as well, searching before the next key.
     WindowFixture::type(QStringLiteral("а"));
     WindowFixture::key(Qt::Key_Return);
-    QCOMPARE(f.focus(), w.Edit3_Street);
-    QCOMPARE(w.Label2->text(), QStringLiteral("Найдена 1 запись"));
-    QVERIFY(!w.Edit2_Initsi->isModified());
+    QCOMPARE(f.focus(), ::field(w, 2));
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), QStringLiteral("Найдена 1 запись"));
+    QVERIFY(!::field(w, 1)->isModified());
 }
 
 void TestSearch::leavingAnUnchangedFieldDoesNotSearch()
 {
     WindowFixture f(threeRecords());
     TZvonbukForm &w = f.window();
-    w.Table1->next();
+    dataSet(w).next();
 
     for (int i = 0; i < 7; ++i)
         WindowFixture::key(Qt::Key_Tab);
     WindowFixture::key(Qt::Key_Return);
-    QCOMPARE(f.focus(), w.Edit2_Initsi);
+    QCOMPARE(f.focus(), ::field(w, 1));
     QCOMPARE(f.currentRow(), 1);
-    QTest::mouseClick(w.DBGrid1->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
-    QCOMPARE(f.focus(), w.DBGrid1);
+    QTest::mouseClick(part<platform::DBGrid>(w, "DBGrid1")->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(f.focus(), part<platform::DBGrid>(w, "DBGrid1"));
 
-    QCOMPARE(w.Label2->text(), helpLine);
-    QVERIFY(!w.Table1->filtered());
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), helpLine);
+    QVERIFY(!dataSet(w).filtered());
 }
 
 void TestSearch::changedAndChangedBackSearches()
@@ -256,15 +256,15 @@ void TestSearch::changedAndChangedBackSearches()
     TZvonbukForm &w = f.window();
     WindowFixture::type(QStringLiteral("Я"));
     WindowFixture::key(Qt::Key_Backspace);
-    QCOMPARE(w.Edit1_Famili->text(), QString());
-    w.Table1->next();
+    QCOMPARE(::field(w, 0)->text(), QString());
+    dataSet(w).next();
     QCOMPARE(f.currentRow(), 1);
 
     WindowFixture::key(Qt::Key_Tab);
 
     QCOMPARE(filterOf(w), QString());
-    QVERIFY(w.Table1->filtered());
-    QCOMPARE(w.Label2->text(), QStringLiteral("Найдено 3 записи"));
+    QVERIFY(dataSet(w).filtered());
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), QStringLiteral("Найдено 3 записи"));
     QCOMPARE(f.currentRow(), 0);
 }
 
@@ -276,23 +276,23 @@ void TestSearch::clickOnLabel1SearchesAndKeepsFlags()
 
     clickLabel1(w);
 
-    QCOMPARE(f.focus(), w.Edit1_Famili);
-    QCOMPARE(w.Label2->text(), QStringLiteral("Найдено 2 записи"));
-    QVERIFY(w.Edit1_Famili->isModified());
+    QCOMPARE(f.focus(), ::field(w, 0));
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), QStringLiteral("Найдено 2 записи"));
+    QVERIFY(::field(w, 0)->isModified());
 
     // The field was changed, so leaving it searches once more.
-    w.Table1->next();
+    dataSet(w).next();
     WindowFixture::key(Qt::Key_Tab);
     QCOMPARE(f.currentRow(), 0);
-    QVERIFY(!w.Edit1_Famili->isModified());
+    QVERIFY(!::field(w, 0)->isModified());
 
     // With no field changed a click still searches: the first record becomes current.
-    w.Table1->next();
-    w.Label2->setText(QString());
+    dataSet(w).next();
+    part<QLabel>(w, "Label2")->setText(QString());
     clickLabel1(w);
     QCOMPARE(f.currentRow(), 0);
-    QCOMPARE(w.Label2->text(), QStringLiteral("Найдено 2 записи"));
-    QCOMPARE(f.focus(), w.Edit2_Initsi);
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), QStringLiteral("Найдено 2 записи"));
+    QCOMPARE(f.focus(), ::field(w, 1));
 }
 
 void TestSearch::clickElsewhereInTheWindowLeavesTheField()
@@ -301,10 +301,10 @@ void TestSearch::clickElsewhereInTheWindowLeavesTheField()
     TZvonbukForm &w = f.window();
     WindowFixture::type(QStringLiteral("ПЕТ"));
 
-    QTest::mouseClick(w.DBGrid1->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(part<platform::DBGrid>(w, "DBGrid1")->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
 
-    QCOMPARE(f.focus(), w.DBGrid1);
-    QCOMPARE(w.Label2->text(), QStringLiteral("Найдена 1 запись"));
+    QCOMPARE(f.focus(), part<platform::DBGrid>(w, "DBGrid1"));
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), QStringLiteral("Найдена 1 запись"));
 }
 
 void TestSearch::anotherWindowDoesNotLeaveTheField()
@@ -318,17 +318,17 @@ void TestSearch::anotherWindowDoesNotLeaveTheField()
     other.show();
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
-    QCOMPARE(w.Label2->text(), helpLine);
-    QVERIFY(!w.Table1->filtered());
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), helpLine);
+    QVERIFY(!dataSet(w).filtered());
 
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    QCOMPARE(f.focus(), w.Edit1_Famili);
-    QVERIFY(w.Edit1_Famili->isModified());
-    QCOMPARE(w.Label2->text(), helpLine);
+    QCOMPARE(f.focus(), ::field(w, 0));
+    QVERIFY(::field(w, 0)->isModified());
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), helpLine);
 
     WindowFixture::key(Qt::Key_Tab);
-    QCOMPARE(w.Label2->text(), QStringLiteral("Найдена 1 запись"));
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), QStringLiteral("Найдена 1 запись"));
 }
 
 void TestSearch::openingTheMenuDoesNotLeaveTheField()
@@ -337,36 +337,36 @@ void TestSearch::openingTheMenuDoesNotLeaveTheField()
     TZvonbukForm &w = f.window();
     WindowFixture::type(QStringLiteral("ПЕТ"));
 
-    w.MainMenu1->setActiveAction(w.mmOptions->menuAction());
-    QTRY_VERIFY(w.mmOptions->isVisible());
-    QCOMPARE(w.Label2->text(), helpLine);
-    w.mmOptions->close();
-    w.MainMenu1->setActiveAction(nullptr);
-    QTRY_COMPARE(f.focus(), w.Edit1_Famili);
+    part<QMenuBar>(w, "MainMenu1")->setActiveAction(part<QMenu>(w, "mmOptions")->menuAction());
+    QTRY_VERIFY(part<QMenu>(w, "mmOptions")->isVisible());
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), helpLine);
+    part<QMenu>(w, "mmOptions")->close();
+    part<QMenuBar>(w, "MainMenu1")->setActiveAction(nullptr);
+    QTRY_COMPARE(f.focus(), ::field(w, 0));
 
-    QCOMPARE(w.Label2->text(), helpLine);
-    QVERIFY(w.Edit1_Famili->isModified());
-    QCOMPARE(w.Edit1_Famili->text(), QStringLiteral("ПЕТ"));
-    QVERIFY(!w.Edit1_Famili->hasSelectedText()); // coming back selects nothing
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), helpLine);
+    QVERIFY(::field(w, 0)->isModified());
+    QCOMPARE(::field(w, 0)->text(), QStringLiteral("ПЕТ"));
+    QVERIFY(!::field(w, 0)->hasSelectedText()); // coming back selects nothing
 }
 
 void TestSearch::pendingEditEndsFirst()
 {
     WindowFixture f(threeRecords());
     TZvonbukForm &w = f.window();
-    engine::DataSet &table = *w.Table1;
+    engine::DataSet &table = dataSet(w);
 
     // A changed record is posted; it no longer passes and leaves the grid.
     table.setFieldText(table.findField("Nsa_famili"), "ЯКОВЛЕВ");
     QCOMPARE(table.state(), engine::DataSetState::Edit);
-    w.Edit1_Famili->setText(QStringLiteral("ИВ"));
+    ::field(w, 0)->setText(QStringLiteral("ИВ"));
     clickLabel1(w);
     QCOMPARE(table.state(), engine::DataSetState::Browse);
     QVERIFY(table.changedSinceOpen());
     QCOMPARE(f.column("Nsa_famili"), QStringList{"ИВАНЕНКО"});
-    QCOMPARE(w.Label2->text(), QStringLiteral("Найдена 1 запись"));
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), QStringLiteral("Найдена 1 запись"));
 
-    w.Edit1_Famili->clear();
+    ::field(w, 0)->clear();
     clickLabel1(w);
     QCOMPARE(f.column("Nsa_famili"), (QStringList{"ЯКОВЛЕВ", "ПЕТРОВ", "ИВАНЕНКО"}));
 
@@ -376,7 +376,7 @@ void TestSearch::pendingEditEndsFirst()
     clickLabel1(w);
     QCOMPARE(table.state(), engine::DataSetState::Browse);
     QCOMPARE(table.rowCount(), 3);
-    QCOMPARE(w.Label2->text(), QStringLiteral("Найдено 3 записи"));
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), QStringLiteral("Найдено 3 записи"));
 }
 
 // In edit mode the first record found is changed through the grid so that it
@@ -407,13 +407,13 @@ void TestSearch::searchShowsOnlyWhatPassesAfterAnEditInTheGrid()
     TZvonbukForm &w = f.window();
     WindowFixture::type(QStringLiteral("АА"));
     WindowFixture::key(Qt::Key_Return);
-    QCOMPARE(w.Label2->text(), QStringLiteral("Найдено 3 записи"));
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), QStringLiteral("Найдено 3 записи"));
 
-    w.mmView_Mode_Edit->trigger();
-    QCOMPARE(WindowFixture::focus(), static_cast<QWidget *>(w.DBGrid1));
+    action(w, "mmView_Mode_Edit")->trigger();
+    QCOMPARE(WindowFixture::focus(), static_cast<QWidget *>(part<platform::DBGrid>(w, "DBGrid1")));
     QCOMPARE(f.current("Nsa_famili"), QStringLiteral("АА00"));
     WindowFixture::type(QStringLiteral("ББ99"));
-    QVERIFY(w.DBGrid1->cellEditor());
+    QVERIFY(part<platform::DBGrid>(w, "DBGrid1")->cellEditor());
     if (finishKey)
         WindowFixture::key(finishKey);
 
@@ -421,28 +421,28 @@ void TestSearch::searchShowsOnlyWhatPassesAfterAnEditInTheGrid()
         clickLabel1(w);
     } else {
         // A search field changed and changed back, then left: the same texts.
-        w.Edit2_Initsi->setFocus();
+        ::field(w, 1)->setFocus();
         WindowFixture::type(QStringLiteral("А"));
         WindowFixture::key(Qt::Key_Backspace);
         WindowFixture::key(Qt::Key_Tab);
     }
 
     QCOMPARE(filterOf(w), QStringLiteral("Nsa_famili = 'АА*'"));
-    QCOMPARE(w.Table1->state(), engine::DataSetState::Browse);
+    QCOMPARE(dataSet(w).state(), engine::DataSetState::Browse);
     QCOMPARE(f.column("Nsa_famili"), (QStringList{"АА01", "АА02"}));
-    QCOMPARE(w.Label2->text(), QStringLiteral("Найдено 2 записи"));
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), QStringLiteral("Найдено 2 записи"));
     QCOMPARE(f.currentRow(), 0);
-    QVERIFY(!w.DBGrid1->cellEditor() || w.DBGrid1->cellEditor()->text() != QStringLiteral("ББ99"));
+    QVERIFY(!part<platform::DBGrid>(w, "DBGrid1")->cellEditor() || part<platform::DBGrid>(w, "DBGrid1")->cellEditor()->text() != QStringLiteral("ББ99"));
     if (byLabel1) {
         // The label takes no focus: the grid keeps it, and what is typed next
         // edits the record that became current.
-        QCOMPARE(WindowFixture::focus(), static_cast<QWidget *>(w.DBGrid1));
+        QCOMPARE(WindowFixture::focus(), static_cast<QWidget *>(part<platform::DBGrid>(w, "DBGrid1")));
         WindowFixture::type(QStringLiteral("ВВ11"));
         clickLabel1(w);
         QCOMPARE(f.column("Nsa_famili"), QStringList{"АА02"});
     }
 
-    w.Table1->close(); // as at the end of the program
+    dataSet(w).close(); // as at the end of the program
     QCOMPARE(surnamesIn(f.dataPath()),
              byLabel1 ? (QStringList{"ББ99", "ББ00", "ВВ11", "АА02"}) : (QStringList{"ББ99", "ББ00", "АА01", "АА02"}));
 }
@@ -451,7 +451,7 @@ void TestSearch::closedDataSet()
 {
     WindowFixture f(threeRecords(), WindowFixture::Table::Closed);
     TZvonbukForm &w = f.window();
-    QVERIFY(!w.Table1->isActive());
+    QVERIFY(!dataSet(w).isActive());
 
     WindowFixture::type(QStringLiteral("А"));
     WindowFixture::key(Qt::Key_Tab);
@@ -461,8 +461,8 @@ void TestSearch::closedDataSet()
     QCOMPARE(box.caption, QStringLiteral("Звонбук"));
     QCOMPARE(box.text, QStringLiteral("Table1: Cannot perform this operation on a closed dataset."));
     QCOMPARE(box.icon, platform::MsgIcon::Error);
-    QCOMPARE(w.Label2->text(), helpLine);
-    QCOMPARE(f.focus(), w.Edit2_Initsi);
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), helpLine);
+    QCOMPARE(f.focus(), ::field(w, 1));
 
     // The flag was cleared before the search: leaving the field unchanged tries no more.
     WindowFixture::key(Qt::Key_Backtab, Qt::ShiftModifier);
@@ -472,7 +472,7 @@ void TestSearch::closedDataSet()
     clickLabel1(w);
     QCOMPARE(f.messages().count(), 2);
     QCOMPARE(f.messages().last().text, QStringLiteral("Table1: Cannot perform this operation on a closed dataset."));
-    QCOMPARE(w.Label2->text(), helpLine);
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), helpLine);
 }
 
 void TestSearch::fieldMissingFromTheDataFile()
@@ -481,17 +481,17 @@ void TestSearch::fieldMissingFromTheDataFile()
     fields.removeAll(QStringLiteral("Nsa_prim"));
     WindowFixture f(threeRecords(), WindowFixture::Table::Open, fields);
     TZvonbukForm &w = f.window();
-    w.Edit1_Famili->setText(QStringLiteral("ИВ"));
+    ::field(w, 0)->setText(QStringLiteral("ИВ"));
     clickLabel1(w);
-    QCOMPARE(w.Label2->text(), QStringLiteral("Найдено 2 записи"));
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), QStringLiteral("Найдено 2 записи"));
     const QString filterBefore = filterOf(w);
 
-    w.Edit7_Prim->setText(QStringLiteral("А"));
+    ::field(w, 6)->setText(QStringLiteral("А"));
     clickLabel1(w);
     QCOMPARE(f.messages().count(), 1);
     QCOMPARE(f.messages().last().text, QStringLiteral("Table1: Field 'Nsa_prim' not found."));
     QCOMPARE(f.messages().last().caption, QStringLiteral("Звонбук"));
-    QCOMPARE(w.Label2->text(), QStringLiteral("Найдено 2 записи"));
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), QStringLiteral("Найдено 2 записи"));
     QCOMPARE(filterOf(w), filterBefore);
 
     // Filter kept the previous expression, so the same texts fail again.
@@ -503,7 +503,7 @@ void TestSearch::typedAndPastedLettersBecomeUpperCase()
 {
     WindowFixture f(threeRecords());
     TZvonbukForm &w = f.window();
-    platform::Edit *field = w.Edit3_Street;
+    platform::Edit *field = ::field(w, 2);
     field->setFocus(Qt::TabFocusReason);
 
     WindowFixture::type(QStringLiteral("мира ёж"));

@@ -33,7 +33,7 @@ public:
     explicit PassedKeys(TZvonbukForm &w)
     {
         for (int i = 0; i < 7; ++i) {
-            platform::Edit *field = w.searchField(i);
+            platform::Edit *field = ::field(w, i);
             field->onKeyDown = [this, handler = field->onKeyDown](platform::Edit *sender, quint16 &key,
                                                                   Qt::KeyboardModifiers shift) {
                 const bool upOrDown = key == platform::vk::Up || key == platform::vk::Down;
@@ -50,7 +50,7 @@ void fillFields(TZvonbukForm &w)
 {
     const char *texts[] = {"ИВ", "И.", "ЛЕН", "1", "2", "12", "ЗАМ"};
     for (int i = 0; i < 7; ++i)
-        w.searchField(i)->setText(QString::fromUtf8(texts[i]));
+        ::field(w, i)->setText(QString::fromUtf8(texts[i]));
 }
 
 bool wholeTextSelected(const platform::Edit *field)
@@ -119,22 +119,22 @@ void TestSearchKeys::ring()
         fillFields(w);
     QStringList textsBefore;
     for (int i = 0; i < 7; ++i)
-        textsBefore << w.searchField(i)->text();
-    QCOMPARE(f.focus(), w.Edit1_Famili);
-    w.Edit1_Famili->selectAll();
+        textsBefore << ::field(w, i)->text();
+    QCOMPARE(f.focus(), ::field(w, 0));
+    ::field(w, 0)->selectAll();
 
     for (int step = 1; step <= 7; ++step) {
         if (text.isEmpty())
             WindowFixture::key(key, modifiers);
         else
             WindowFixture::keyWithText(key, modifiers, text);
-        platform::Edit *expected = w.searchField(forward ? step % 7 : (7 - step) % 7);
+        platform::Edit *expected = ::field(w, forward ? step % 7 : (7 - step) % 7);
         QCOMPARE(f.focus(), expected);
         QVERIFY2(wholeTextSelected(expected), qPrintable(expected->objectName()));
     }
     for (int i = 0; i < 7; ++i)
-        QCOMPARE(w.searchField(i)->text(), textsBefore.at(i));
-    QVERIFY(!w.Table1->filtered()); // no field was changed, so none searched
+        QCOMPARE(::field(w, i)->text(), textsBefore.at(i));
+    QVERIFY(!dataSet(w).filtered()); // no field was changed, so none searched
 }
 
 void TestSearchKeys::tabFollowsTheSameRing()
@@ -144,76 +144,76 @@ void TestSearchKeys::tabFollowsTheSameRing()
     fillFields(w);
     for (int step = 1; step <= 14; ++step) {
         WindowFixture::key(Qt::Key_Tab);
-        QCOMPARE(f.focus(), w.searchField(step % 7));
-        QVERIFY(wholeTextSelected(w.searchField(step % 7)));
+        QCOMPARE(f.focus(), ::field(w, step % 7));
+        QVERIFY(wholeTextSelected(::field(w, step % 7)));
     }
     WindowFixture::key(Qt::Key_Backtab, Qt::ShiftModifier);
-    QCOMPARE(f.focus(), w.Edit7_Prim);
+    QCOMPARE(f.focus(), ::field(w, 6));
 }
 
 void TestSearchKeys::arrowsStayUnlessTheWholeTextIsSelected()
 {
     WindowFixture f(threeRecords());
     TZvonbukForm &w = f.window();
-    w.Edit3_Street->setText(QStringLiteral("ЛЕНИНА"));
-    w.Edit3_Street->setFocus(Qt::TabFocusReason);
+    ::field(w, 2)->setText(QStringLiteral("ЛЕНИНА"));
+    ::field(w, 2)->setFocus(Qt::TabFocusReason);
 
-    w.Edit3_Street->setCursorPosition(6);
+    ::field(w, 2)->setCursorPosition(6);
     WindowFixture::key(Qt::Key_Right);
-    QCOMPARE(f.focus(), w.Edit3_Street);
-    QCOMPARE(w.Edit3_Street->cursorPosition(), 6);
+    QCOMPARE(f.focus(), ::field(w, 2));
+    QCOMPARE(::field(w, 2)->cursorPosition(), 6);
 
-    w.Edit3_Street->setCursorPosition(0);
+    ::field(w, 2)->setCursorPosition(0);
     WindowFixture::key(Qt::Key_Left);
-    QCOMPARE(f.focus(), w.Edit3_Street);
-    QCOMPARE(w.Edit3_Street->cursorPosition(), 0);
+    QCOMPARE(f.focus(), ::field(w, 2));
+    QCOMPARE(::field(w, 2)->cursorPosition(), 0);
 
     // Part of the text selected: the arrow works inside the field.
-    w.Edit3_Street->setSelection(1, 2);
+    ::field(w, 2)->setSelection(1, 2);
     WindowFixture::key(Qt::Key_Right);
-    QCOMPARE(f.focus(), w.Edit3_Street);
+    QCOMPARE(f.focus(), ::field(w, 2));
 
     // The key that moved the focus is the left field's: the field entered
     // keeps its whole text selected.
-    w.Edit4_Home->setText(QStringLiteral("12"));
-    w.Edit3_Street->selectAll();
+    ::field(w, 3)->setText(QStringLiteral("12"));
+    ::field(w, 2)->selectAll();
     WindowFixture::key(Qt::Key_Right);
-    QCOMPARE(f.focus(), w.Edit4_Home);
-    QVERIFY(wholeTextSelected(w.Edit4_Home));
-    QVERIFY(w.Edit4_Home->hasSelectedText());
+    QCOMPARE(f.focus(), ::field(w, 3));
+    QVERIFY(wholeTextSelected(::field(w, 3)));
+    QVERIFY(::field(w, 3)->hasSelectedText());
 }
 
 void TestSearchKeys::backspaceDeletesThenMoves()
 {
     WindowFixture f(threeRecords());
     TZvonbukForm &w = f.window();
-    w.Edit1_Famili->setText(QStringLiteral("ИВ"));
-    w.Edit2_Initsi->setText(QStringLiteral("И."));
-    w.Edit2_Initsi->setFocus(Qt::TabFocusReason);
-    QVERIFY(wholeTextSelected(w.Edit2_Initsi));
+    ::field(w, 0)->setText(QStringLiteral("ИВ"));
+    ::field(w, 1)->setText(QStringLiteral("И."));
+    ::field(w, 1)->setFocus(Qt::TabFocusReason);
+    QVERIFY(wholeTextSelected(::field(w, 1)));
 
     WindowFixture::key(Qt::Key_Backspace);
-    QCOMPARE(w.Edit2_Initsi->text(), QString());
-    QCOMPARE(f.focus(), w.Edit2_Initsi);
+    QCOMPARE(::field(w, 1)->text(), QString());
+    QCOMPARE(f.focus(), ::field(w, 1));
 
     // The emptied field was changed: leaving it searches.
     WindowFixture::key(Qt::Key_Backspace);
-    QCOMPARE(f.focus(), w.Edit1_Famili);
-    QVERIFY(wholeTextSelected(w.Edit1_Famili));
-    QCOMPARE(w.Label2->text(), QStringLiteral("Найдено 2 записи"));
+    QCOMPARE(f.focus(), ::field(w, 0));
+    QVERIFY(wholeTextSelected(::field(w, 0)));
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), QStringLiteral("Найдено 2 записи"));
 
     // Held down, Backspace empties field after field, right to left, round the ring.
     for (int i = 0; i < 3; ++i)
         WindowFixture::key(Qt::Key_Backspace);
-    QCOMPARE(w.Edit1_Famili->text(), QString());
-    QCOMPARE(f.focus(), w.Edit6_Tele);
+    QCOMPARE(::field(w, 0)->text(), QString());
+    QCOMPARE(f.focus(), ::field(w, 5));
 }
 
 void TestSearchKeys::f2Toggles()
 {
     WindowFixture f(threeRecords());
     TZvonbukForm &w = f.window();
-    platform::Edit *field = w.Edit1_Famili;
+    platform::Edit *field = ::field(w, 0);
     field->setText(QStringLiteral("АБВ"));
     field->selectAll();
 
@@ -268,7 +268,7 @@ void TestSearchKeys::upAndDownByTheFlags()
     WindowFixture f(threeRecords());
     TZvonbukForm &w = f.window();
     PassedKeys spy(w);
-    QVERIFY(w.mmView_Mode_View->isChecked());
+    QVERIFY(action(w, "mmView_Mode_View")->isChecked());
     QCOMPARE(f.currentRow(), 0);
 
     for (qsizetype i = 0; i < steps.size(); ++i) {
@@ -288,32 +288,32 @@ void TestSearchKeys::upAndDownPassOnWithoutRecords()
         TZvonbukForm &w = f.window();
         PassedKeys spy(w);
         WindowFixture::type(QStringLiteral("ПЕТ"));
-        QTest::mouseClick(w.Label1, Qt::LeftButton);
-        QCOMPARE(w.Table1->rowCount(), 1);
+        QTest::mouseClick(part<platform::ClickLabel>(w, "Label1"), Qt::LeftButton);
+        QCOMPARE(dataSet(w).rowCount(), 1);
         WindowFixture::key(Qt::Key_Down);
         QCOMPARE(spy.count, 0);
-        QVERIFY(w.Table1->eof());
+        QVERIFY(dataSet(w).eof());
         WindowFixture::key(Qt::Key_Down);
         QCOMPARE(spy.count, 1);
         WindowFixture::key(Qt::Key_Up);
         QCOMPARE(spy.count, 1);
-        QVERIFY(w.Table1->bof());
+        QVERIFY(dataSet(w).bof());
         WindowFixture::key(Qt::Key_Up);
         QCOMPARE(spy.count, 2);
         QCOMPARE(f.currentRow(), 0);
 
         // No record passes.
-        w.Edit1_Famili->setText(QStringLiteral("Я"));
-        QTest::mouseClick(w.Label1, Qt::LeftButton);
+        ::field(w, 0)->setText(QStringLiteral("Я"));
+        QTest::mouseClick(part<platform::ClickLabel>(w, "Label1"), Qt::LeftButton);
         WindowFixture::key(Qt::Key_Down);
         WindowFixture::key(Qt::Key_Up);
         QCOMPARE(spy.count, 4);
 
         // Edit mode: the keys never move the record.
-        w.Edit1_Famili->clear();
-        QTest::mouseClick(w.Label1, Qt::LeftButton);
-        w.mmView_Mode_Edit->setChecked(true);
-        QVERIFY(!w.mmView_Mode_View->isChecked());
+        ::field(w, 0)->clear();
+        QTest::mouseClick(part<platform::ClickLabel>(w, "Label1"), Qt::LeftButton);
+        action(w, "mmView_Mode_Edit")->setChecked(true);
+        QVERIFY(!action(w, "mmView_Mode_View")->isChecked());
         WindowFixture::key(Qt::Key_Down);
         WindowFixture::key(Qt::Key_Down);
         QCOMPARE(f.currentRow(), 0);
@@ -334,7 +334,7 @@ void TestSearchKeys::downPostsAPendingEditFirst()
 {
     WindowFixture f(threeRecords());
     TZvonbukForm &w = f.window();
-    engine::DataSet &table = *w.Table1;
+    engine::DataSet &table = dataSet(w);
     table.setFieldText(table.findField("Nsa_famili"), "ЯКОВЛЕВ");
 
     WindowFixture::key(Qt::Key_Down);
@@ -368,8 +368,8 @@ void TestSearchKeys::escapeClosesTheWindow()
     WindowFixture f(threeRecords());
     TZvonbukForm &w = f.window();
     fillFields(w);
-    w.mmView_Mode_Edit->setChecked(editMode);
-    w.Edit4_Home->setFocus(Qt::TabFocusReason);
+    action(w, "mmView_Mode_Edit")->setChecked(editMode);
+    ::field(w, 3)->setFocus(Qt::TabFocusReason);
     const auto savedSettings = [&] {
         QFile file(platform::resolvePathIgnoringCase(w.iniFileName()));
         return file.open(QIODevice::ReadOnly) && file.readAll().contains("InstantSearch=");
@@ -390,7 +390,7 @@ void TestSearchKeys::mouseClickPutsTheCaretAtTheClick()
 {
     WindowFixture f(threeRecords());
     TZvonbukForm &w = f.window();
-    platform::Edit *field = w.Edit3_Street;
+    platform::Edit *field = ::field(w, 2);
     field->setText(QStringLiteral("ЛЕНИНА"));
 
     QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() - 4, field->height() / 2));
@@ -398,7 +398,7 @@ void TestSearchKeys::mouseClickPutsTheCaretAtTheClick()
     QVERIFY(!field->hasSelectedText());
     QCOMPARE(field->cursorPosition(), 6);
 
-    QTest::mouseClick(w.Edit1_Famili, Qt::LeftButton);
+    QTest::mouseClick(::field(w, 0), Qt::LeftButton);
     QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(3, field->height() / 2));
     QVERIFY(!field->hasSelectedText());
     QCOMPARE(field->cursorPosition(), 0);

@@ -1,6 +1,6 @@
 #include "platform/controls/Edit.h"
 
-#include "platform/controls/ExceptionGuard.h"
+#include "platform/core/ExceptionGuard.h"
 #include "platform/controls/VirtualKeys.h"
 
 #include <QApplication>

@@ -1,10 +1,8 @@
 #include "platform/core/Application.h"
 
-#include "platform/controls/ExceptionGuard.h"
-
+#include "platform/core/ExceptionGuard.h"
 #include "platform/core/MessageService.h"
 #include "platform/core/TerminationSignals.h"
-#include "platform/help/HelpEngine.h"
 
 #include <QLibraryInfo>
 #include <QSessionManager>
@@ -75,9 +73,9 @@ int Application::installQtTranslations(const QLocale &locale)
 bool Application::helpCommand(int command, quintptr data)
 {
     Q_UNUSED(data);
-    if (command != HELP_FINDER || m_helpFile.isEmpty())
+    if (command != HELP_FINDER || m_helpFile.isEmpty() || !m_helpViewer)
         return false;
-    return HelpEngine::showTopics(m_helpFile);
+    return m_helpViewer(m_helpFile);
 }
 
 void Application::terminate()

@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include <exception>
+#include <functional>
 
 class QTranslator;
 
@@ -42,8 +43,15 @@ public:
     void setHelpFile(const QString &helpFile) { m_helpFile = helpFile; }
     QString helpFile() const { return m_helpFile; }
 
-    // HELP_FINDER opens the Help Topics window of the help file. Returns
-    // whether the command was understood; callers may ignore it.
+    // What shows the Help Topics window of a help file and says whether it
+    // could; the help library registers itself here, so that the
+    // application needs to know nothing of it.
+    using HelpViewer = std::function<bool(const QString &helpFile)>;
+    void setHelpViewer(HelpViewer viewer) { m_helpViewer = std::move(viewer); }
+
+    // HELP_FINDER opens the Help Topics window of the help file through the
+    // registered viewer. Returns whether the command was understood and
+    // carried out; callers may ignore it.
     bool helpCommand(int command, quintptr data);
 
     // Tells the message loop to end once it takes the posted request.
@@ -72,6 +80,7 @@ public:
 private:
     QString m_title;
     QString m_helpFile;
+    HelpViewer m_helpViewer;
     bool m_terminated = false;
     bool m_quitPosted = false;
     TerminationSignals *m_signals = nullptr;

@@ -1,6 +1,6 @@
 #include "platform/grid/CellDelegate.h"
 
-#include "platform/controls/ExceptionGuard.h"
+#include "platform/core/ExceptionGuard.h"
 #include "platform/grid/DBGrid.h"
 
 #include <QKeyEvent>

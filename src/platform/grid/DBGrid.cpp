@@ -1,7 +1,7 @@
 #include "platform/grid/DBGrid.h"
 
 #include "engine/DataSet.h"
-#include "platform/controls/ExceptionGuard.h"
+#include "platform/core/ExceptionGuard.h"
 #include "platform/grid/CellDelegate.h"
 #include "platform/grid/DataSetModel.h"
 #include "platform/grid/DataSource.h"
@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -218,7 +219,7 @@ void DBGrid::showRowInMiddle(int row)
 
 void DBGrid::followDataSet(int row)
 {
-    m_following = true;
+    const QScopedValueRollback following(m_following, true);
     if (row < 0) {
         selectionModel()->clearCurrentIndex();
         clearSelection();
@@ -231,7 +232,6 @@ void DBGrid::followDataSet(int row)
         scrollTo(target);
     }
     m_indicator->viewport()->update();
-    m_following = false;
 }
 
 // One row or cell at a time is highlighted, and it is always the current

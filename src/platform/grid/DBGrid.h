@@ -51,7 +51,7 @@ public:
 
     void setOptions(grid::Options options);
     grid::Options options() const { return m_options; }
-    bool hasOption(grid::Option option) const { return (m_options & option) != 0; }
+    bool hasOption(grid::Option option) const { return m_options.testFlag(option); }
 
     // Data rows that fit wholly in the view.
     int visibleRowCount() const;
@@ -118,7 +118,7 @@ private:
     grid::TitleHeader *m_titles = nullptr;
     grid::IndicatorHeader *m_indicator = nullptr;
     grid::CellDelegate *m_delegate = nullptr;
-    grid::Options m_options = 0;
+    grid::Options m_options;
     QList<int> m_defaultWidths; // the default width last given to each column
     bool m_following = false;
 };

@@ -3,7 +3,7 @@
 #include "platform/grid/DBGrid.h"
 
 #include "engine/DataSet.h"
-#include "platform/controls/ExceptionGuard.h"
+#include "platform/core/ExceptionGuard.h"
 #include "platform/core/MessageService.h"
 #include "platform/grid/DataSetModel.h"
 #include "platform/grid/DataSource.h"

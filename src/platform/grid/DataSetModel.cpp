@@ -16,19 +16,11 @@ QFont ColumnFont::toFont() const
 
 DataSetModel::DataSetModel(QObject *parent) : QAbstractTableModel(parent) {}
 
-DataSetModel::~DataSetModel()
-{
-    if (m_dataSet && m_subscription >= 0)
-        m_dataSet->unsubscribe(m_subscription);
-}
-
 void DataSetModel::setDataSet(engine::DataSet *dataSet)
 {
     beginResetModel();
-    if (m_dataSet && m_subscription >= 0)
-        m_dataSet->unsubscribe(m_subscription);
+    m_subscription.reset();
     m_dataSet = dataSet;
-    m_subscription = -1;
     if (m_dataSet)
         m_subscription = m_dataSet->subscribe([this](const engine::DataSetEvent &e) { onDataSetEvent(e); });
     resolveFields();

@@ -17,7 +17,6 @@ class DataSetModel : public QAbstractTableModel {
 
 public:
     explicit DataSetModel(QObject *parent = nullptr);
-    ~DataSetModel() override;
 
     void setDataSet(engine::DataSet *dataSet);
     engine::DataSet *dataSet() const { return m_dataSet; }
@@ -51,10 +50,11 @@ private:
     void resolveFields();
 
     engine::DataSet *m_dataSet = nullptr;
-    int m_subscription = -1;
     QList<GridColumn> m_columns;
     QList<int> m_fields;
     QList<QFont> m_fonts;
+    // Declared last: ends first, before the members its observer uses.
+    engine::Subscription m_subscription;
 };
 
 } // namespace platform::grid

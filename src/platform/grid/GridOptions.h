@@ -3,6 +3,8 @@
 // The option set of the data grid: one bit per option, the numbers of a set
 // being the sum of its members' bits.
 
+#include <QFlags>
+
 namespace platform::grid {
 
 enum Option : unsigned {
@@ -21,14 +23,15 @@ enum Option : unsigned {
     dgMultiSelect = 1u << 12,
 };
 
-using Options = unsigned;
+Q_DECLARE_FLAGS(Options, Option)
+Q_DECLARE_OPERATORS_FOR_FLAGS(Options)
 
 inline constexpr Options ViewModeOptions = dgTitles | dgIndicator | dgColumnResize | dgColLines
     | dgRowLines | dgTabs | dgRowSelect | dgAlwaysShowSelection | dgConfirmDelete;
 inline constexpr Options EditModeOptions = dgEditing | dgTitles | dgIndicator | dgColumnResize
     | dgColLines | dgRowLines | dgTabs | dgAlwaysShowSelection | dgConfirmDelete;
 
-static_assert(ViewModeOptions == 2044);
-static_assert(EditModeOptions == 1789);
+static_assert(ViewModeOptions.toInt() == 2044);
+static_assert(EditModeOptions.toInt() == 1789);
 
 } // namespace platform::grid

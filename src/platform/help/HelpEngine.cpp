@@ -1,5 +1,6 @@
 #include "platform/help/HelpEngine.h"
 
+#include "platform/core/Application.h"
 #include "platform/core/FilePaths.h"
 #include "platform/help/HelpWindow.h"
 
@@ -90,6 +91,11 @@ bool HelpEngine::showTopics(const QString &helpFile)
     window->raise();
     window->activateWindow();
     return shown;
+}
+
+void HelpEngine::registerWith(Application &application)
+{
+    application.setHelpViewer(&HelpEngine::showTopics);
 }
 
 } // namespace platform

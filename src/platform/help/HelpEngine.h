@@ -5,6 +5,7 @@
 
 namespace platform {
 
+class Application;
 class HelpWindow;
 
 // The help engine behind the help command: the Help Topics window of a help
@@ -16,6 +17,9 @@ public:
     // when the file is missing or can't be read, the window says so.
     // Returns whether the topics are shown.
     static bool showTopics(const QString &helpFile);
+
+    // Makes showTopics() the application's answer to the help command.
+    static void registerWith(Application &application);
 
     // "Abonix.hlp" -> "Abonix.qhc".
     static QString collectionName(const QString &helpFile);

@@ -4,6 +4,8 @@
 
 #include "engine/DataSet.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 
 namespace platform {
@@ -120,8 +122,6 @@ DataSetReportSource::~DataSetReportSource()
     for (const auto &given : m_given)
         if (const auto texts = given.lock())
             texts->keep(true);
-    if (m_dataSet && m_subscription >= 0)
-        m_dataSet->unsubscribe(m_subscription);
 }
 
 void DataSetReportSource::keepTexts()
@@ -153,14 +153,10 @@ bool DataSetReportSource::isActive() const
 void DataSetReportSource::first()
 {
     // Ending a pending edit here resets the records: the run is only starting.
-    m_moving = true;
-    try {
+    {
+        const QScopedValueRollback moving(m_moving, true);
         m_dataSet->first();
-    } catch (...) {
-        m_moving = false;
-        throw;
     }
-    m_moving = false;
     m_changed = false;
     m_fields.clear();
     m_row = 0;
@@ -190,14 +186,8 @@ void DataSetReportSource::settle()
 {
     if (!isActive() || m_row >= m_dataSet->rowCount())
         return;
-    m_moving = true;
-    try {
-        m_dataSet->moveToRow(m_row);
-    } catch (...) {
-        m_moving = false;
-        throw;
-    }
-    m_moving = false;
+    const QScopedValueRollback moving(m_moving, true);
+    m_dataSet->moveToRow(m_row);
 }
 
 int DataSetReportSource::recordCount() const

@@ -14,6 +14,8 @@
 
 #include "platform/report/ReportDataSource.h"
 
+#include "engine/Subscription.h"
+
 #include <QList>
 #include <QPair>
 
@@ -53,7 +55,6 @@ private:
     int fieldIndex(const QString &fieldName) const;
 
     engine::DataSet *m_dataSet;
-    int m_subscription = -1;
     bool m_changed = false;
     bool m_moving = false;
     int m_row = 0;
@@ -64,6 +65,8 @@ private:
     mutable std::weak_ptr<DataSetRecordTexts> m_texts;
     mutable DataSetRecordTexts *m_walkTexts = nullptr; // valid while m_texts is
     mutable std::vector<std::weak_ptr<DataSetRecordTexts>> m_given;
+    // Declared last: ends first, before the members its observer uses.
+    engine::Subscription m_subscription;
 };
 
 } // namespace platform

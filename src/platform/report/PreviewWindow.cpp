@@ -1,6 +1,6 @@
 #include "platform/report/PreviewWindow.h"
 
-#include "platform/controls/ExceptionGuard.h"
+#include "platform/core/ExceptionGuard.h"
 #include "platform/core/Application.h"
 #include "platform/core/MessageService.h"
 #include "platform/report/FileDialogService.h"

@@ -16,6 +16,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScopedValueRollback>
 
 namespace platform {
 
@@ -26,18 +27,6 @@ Report::PrintDialogInterceptor &printDialogInterceptor()
     static Report::PrintDialogInterceptor instance;
     return instance;
 }
-
-// Marks a run as under way for as long as it lives.
-class RunningFlag {
-public:
-    explicit RunningFlag(bool &flag) : m_flag(flag) { m_flag = true; }
-    ~RunningFlag() { m_flag = false; }
-    RunningFlag(const RunningFlag &) = delete;
-    RunningFlag &operator=(const RunningFlag &) = delete;
-
-private:
-    bool &m_flag;
-};
 
 constexpr std::chrono::milliseconds kSlice{Report::kSliceMilliseconds};
 
@@ -76,7 +65,7 @@ void Report::preview()
 {
     if (m_running || m_preview)
         return;
-    RunningFlag running(m_running);
+    const QScopedValueRollback running(m_running, true);
     auto document = std::make_shared<ReportDocument>(layoutSnapshot());
     QPointer<PreviewWindow> window = new PreviewWindow(*this, document);
     m_preview = window;
@@ -149,7 +138,7 @@ void Report::print(std::shared_ptr<const ReportDocument> pages)
         if (queue.isEmpty())
             return;
     }
-    RunningFlag running(m_running);
+    const QScopedValueRollback running(m_running, true);
 
     PrintJob job(m_printerSettings, queue, m_title);
     std::shared_ptr<ReportDocument> generated;

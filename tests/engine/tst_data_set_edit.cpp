@@ -187,7 +187,7 @@ TEST_F(DataSetEdit, ObserversHearOfEveryChange)
 {
     open();
     std::vector<std::pair<DataSetEvent::Kind, int>> events;
-    const int id = ds.subscribe([&](const DataSetEvent &e) { events.emplace_back(e.kind, e.row); });
+    engine::Subscription subscription = ds.subscribe([&](const DataSetEvent &e) { events.emplace_back(e.kind, e.row); });
     using K = DataSetEvent::Kind;
     ds.setFieldText(0, "Х");
     EXPECT_EQ(events, (std::vector<std::pair<K, int>>{{K::StateChanged, -1}, {K::RowChanged, 0}}));
@@ -199,9 +199,47 @@ TEST_F(DataSetEdit, ObserversHearOfEveryChange)
     ds.insert();
     EXPECT_EQ(events, (std::vector<std::pair<K, int>>{{K::StateChanged, -1}, {K::Reset, -1}, {K::CurrentChanged, 1}}));
     events.clear();
-    ds.unsubscribe(id);
+    subscription.reset();
+    EXPECT_FALSE(subscription.active());
     ds.cancel();
     EXPECT_TRUE(events.empty());
+}
+
+// A subscription ends with its handle, goes with a move, and may outlive the
+// data set it was taken from.
+TEST_F(DataSetEdit, SubscriptionsEndWithTheirHandles)
+{
+    open();
+    int told = 0;
+    const auto count = [&](const DataSetEvent &) { ++told; };
+    {
+        const engine::Subscription scoped = ds.subscribe(count);
+        ds.next();
+        EXPECT_GT(told, 0);
+    }
+    told = 0;
+    ds.next();
+    EXPECT_EQ(told, 0);
+
+    engine::Subscription first = ds.subscribe(count);
+    engine::Subscription second = std::move(first);
+    EXPECT_FALSE(first.active());
+    EXPECT_TRUE(second.active());
+    ds.prior();
+    EXPECT_GT(told, 0);
+    second = engine::Subscription();
+    told = 0;
+    ds.prior();
+    EXPECT_EQ(told, 0);
+
+    engine::Subscription outliving;
+    {
+        engine::DataSet gone("Gone");
+        outliving = gone.subscribe(count);
+        EXPECT_TRUE(outliving.active());
+    }
+    EXPECT_FALSE(outliving.active());
+    outliving.reset(); // the data set has gone: nothing to end
 }
 
 TEST_F(DataSetEdit, ObserversAskingForItHearOfAChangeBeforeIt)
@@ -212,11 +250,12 @@ TEST_F(DataSetEdit, ObserversAskingForItHearOfAChangeBeforeIt)
     using K = DataSetEvent::Kind;
     std::vector<std::string> seen; // the first row's surname at each notice
     int plainNotices = 0;
-    ds.subscribe([&](const DataSetEvent &e) {
+    const engine::Subscription asking = ds.subscribe([&](const DataSetEvent &e) {
         if (e.kind == K::Changing)
             seen.emplace_back(ds.text(0, 0));
     }, true);
-    ds.subscribe([&](const DataSetEvent &e) { plainNotices += e.kind == K::Changing; });
+    const engine::Subscription plain =
+        ds.subscribe([&](const DataSetEvent &e) { plainNotices += e.kind == K::Changing; });
     const std::string first(ds.text(0, 0));
     const struct {
         const char *what;
@@ -260,7 +299,7 @@ TEST_P(TypedText, IsTakenIntoTheRecordBeforeThePendingEditEnds)
 {
     open();
     std::string typed;
-    ds.subscribe([&](const DataSetEvent &e) {
+    const engine::Subscription handing = ds.subscribe([&](const DataSetEvent &e) {
         if (e.kind == DataSetEvent::Kind::UpdateRecord && !typed.empty())
             ds.setFieldText(0, std::exchange(typed, std::string()));
     });

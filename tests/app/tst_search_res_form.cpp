@@ -1,10 +1,13 @@
 // The search-result report form: its layout and the pages it gives.
 
+#include "support/FormParts.h"
 #include "Tel_rpt.h"
-#include "telefon.h"
 
-#include "../platform/report/ReportTestSupport.h"
+#include "engine/DataSet.h"
 
+#include "support/ReportTestSupport.h"
+
+#include "platform/report/DataSetReportSource.h"
 #include "platform/report/PageRenderer.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportBand.h"
@@ -75,26 +78,27 @@ private slots:
     void noteFirstLineOnly();
 
 private:
+    engine::DataSet m_directory{"Table1"}; // closed: the fake source stands in for it
     std::unique_ptr<TSearchResForm> m_form;
     std::unique_ptr<reporttest::FakeSource> m_source;
 
     void fill(int records)
     {
         m_source->fill(records);
-        m_form->QuickRep1->setDataSource(m_source.get());
+        part<Report>(*m_form, "QuickRep1")->setDataSource(m_source.get());
     }
     QList<ReportElement *> conditions() const
     {
-        return {m_form->FamiliFilter_QRLabel, m_form->InitsiFilter_QRLabel,
-                m_form->StreetFilter_QRLabel, m_form->HomeFilter_QRLabel,
-                m_form->RoomFilter_QRLabel,   m_form->TeleFilter_QRLabel,
-                m_form->PrimFilter_QRLabel};
+        return {part<ReportElement>(*m_form, "FamiliFilter_QRLabel"), part<ReportElement>(*m_form, "InitsiFilter_QRLabel"),
+                part<ReportElement>(*m_form, "StreetFilter_QRLabel"), part<ReportElement>(*m_form, "HomeFilter_QRLabel"),
+                part<ReportElement>(*m_form, "RoomFilter_QRLabel"),   part<ReportElement>(*m_form, "TeleFilter_QRLabel"),
+                part<ReportElement>(*m_form, "PrimFilter_QRLabel")};
     }
 };
 
 void TestSearchResForm::init()
 {
-    m_form = std::make_unique<TSearchResForm>();
+    m_form = std::make_unique<TSearchResForm>(m_directory);
     m_source = std::make_unique<reporttest::FakeSource>(kFields);
 }
 
@@ -106,7 +110,7 @@ void TestSearchResForm::cleanup()
 
 void TestSearchResForm::reportSettings()
 {
-    const Report &report = *m_form->QuickRep1;
+    const Report &report = *part<Report>(*m_form, "QuickRep1");
     QCOMPARE(report.objectName(), QStringLiteral("QuickRep1"));
     QCOMPARE(report.title(), QStringLiteral("Звонбук: печать результатов поиска"));
     QVERIFY(report.firstPageHeader());
@@ -124,27 +128,30 @@ void TestSearchResForm::reportSettings()
     QVERIFY(printer.printerName.isEmpty());
     QCOMPARE(printer.copies, 1);
     QVERIFY(printer.allPages());
-    QVERIFY(!report.dataSource()); // no main window here
+    // The report reads the data set it was given.
+    const auto *source = dynamic_cast<const DataSetReportSource *>(report.dataSource());
+    QVERIFY(source);
+    QCOMPARE(source->dataSet(), &m_directory);
 }
 
 void TestSearchResForm::bandsAndDrawingOrder()
 {
-    const auto &bands = m_form->QuickRep1->bands();
-    QCOMPARE(bands, (QList<ReportBand *>{m_form->PageHeaderBand1, m_form->PageFooterBand1,
-                                         m_form->DetailBand1}));
-    QCOMPARE(m_form->PageHeaderBand1->height(), 131 * 254 / 96.0);
-    QCOMPARE(m_form->DetailBand1->height(), 23 * 254 / 96.0);
-    QCOMPARE(m_form->PageFooterBand1->height(), 26 * 254 / 96.0);
+    const auto &bands = part<Report>(*m_form, "QuickRep1")->bands();
+    QCOMPARE(bands, (QList<ReportBand *>{part<ReportBand>(*m_form, "PageHeaderBand1"), part<ReportBand>(*m_form, "PageFooterBand1"),
+                                         part<ReportBand>(*m_form, "DetailBand1")}));
+    QCOMPARE(part<ReportBand>(*m_form, "PageHeaderBand1")->height(), 131 * 254 / 96.0);
+    QCOMPARE(part<ReportBand>(*m_form, "DetailBand1")->height(), 23 * 254 / 96.0);
+    QCOMPARE(part<ReportBand>(*m_form, "PageFooterBand1")->height(), 26 * 254 / 96.0);
     for (ReportBand *band : bands)
         QCOMPARE(band->color(), QColor(Qt::white));
-    QVERIFY(m_form->PageHeaderBand1->frame().bottom);
-    QVERIFY(!m_form->PageHeaderBand1->frame().top);
-    QCOMPARE(m_form->PageHeaderBand1->frame().widthPoints, 1.0);
-    QVERIFY(!m_form->DetailBand1->frame().any());
-    QVERIFY(m_form->PageFooterBand1->elements().isEmpty());
+    QVERIFY(part<ReportBand>(*m_form, "PageHeaderBand1")->frame().bottom);
+    QVERIFY(!part<ReportBand>(*m_form, "PageHeaderBand1")->frame().top);
+    QCOMPARE(part<ReportBand>(*m_form, "PageHeaderBand1")->frame().widthPoints, 1.0);
+    QVERIFY(!part<ReportBand>(*m_form, "DetailBand1")->frame().any());
+    QVERIFY(part<ReportBand>(*m_form, "PageFooterBand1")->elements().isEmpty());
 
     QStringList order;
-    for (const ReportElement *element : m_form->PageHeaderBand1->elements())
+    for (const ReportElement *element : part<ReportBand>(*m_form, "PageHeaderBand1")->elements())
         order << element->objectName();
     QCOMPARE(order, QString("QRLabel1 QRLabel2 QRSysData2 FamiliFilter_QRLabel InitsiFilter_QRLabel "
                             "StreetFilter_QRLabel RoomFilter_QRLabel HomeFilter_QRLabel "
@@ -152,7 +159,7 @@ void TestSearchResForm::bandsAndDrawingOrder()
                             "QRLabel5 QRLabel7 QRLabel8 QRLabel9 QRLabel10 QRLabel6")
                         .split(' '));
     order.clear();
-    for (const ReportElement *element : m_form->DetailBand1->elements())
+    for (const ReportElement *element : part<ReportBand>(*m_form, "DetailBand1")->elements())
         order << element->objectName() + '=' + element->dataField();
     QCOMPARE(order, QString("QRDBText1=Nsa_famili QRDBText2=Nsa_initsi QRDBText3=Nsa_street "
                             "QRDBText4=Nsa_home QRDBText5=Nsa_room QRDBText6=Nsa_tele "
@@ -244,11 +251,11 @@ void TestSearchResForm::pagesForRecordCounts()
     QFETCH(int, pages);
     QFETCH(int, onLastPage);
     fill(records);
-    const auto document = runAll(*m_form->QuickRep1);
+    const auto document = runAll(*part<Report>(*m_form, "QuickRep1"));
     QCOMPARE(document->pageCount(), pages);
     const int last = pages - 1;
     QCOMPARE(document->bandCount(last), onLastPage + 2);
-    QCOMPARE(headerText(*document, last, m_form->QRLabel1), QStringLiteral("Звонбук"));
+    QCOMPARE(headerText(*document, last, part<ReportElement>(*m_form, "QRLabel1")), QStringLiteral("Звонбук"));
     const auto &firstRecord = document->band(last, 1);
     const int firstOnLastPage = records - onLastPage + 1;
     QCOMPARE(document->text(firstRecord, 0),
@@ -258,11 +265,11 @@ void TestSearchResForm::pagesForRecordCounts()
 void TestSearchResForm::pageNumberOnTenthPage()
 {
     fill(38 * 10);
-    const auto document = runAll(*m_form->QuickRep1);
+    const auto document = runAll(*part<Report>(*m_form, "QuickRep1"));
     QCOMPARE(document->pageCount(), 10);
-    QCOMPARE(headerText(*document, 0, m_form->QRSysData2), QStringLiteral("Лист 1"));
-    QCOMPARE(headerText(*document, 9, m_form->QRSysData2), QStringLiteral("Лист 10"));
-    QVERIFY(!headerText(*document, 9, m_form->QRSysData1).isEmpty());
+    QCOMPARE(headerText(*document, 0, part<ReportElement>(*m_form, "QRSysData2")), QStringLiteral("Лист 1"));
+    QCOMPARE(headerText(*document, 9, part<ReportElement>(*m_form, "QRSysData2")), QStringLiteral("Лист 10"));
+    QVERIFY(!headerText(*document, 9, part<ReportElement>(*m_form, "QRSysData1")).isEmpty());
 }
 
 void TestSearchResForm::conditionsOnEveryHeader()
@@ -271,7 +278,7 @@ void TestSearchResForm::conditionsOnEveryHeader()
     for (int i = 0; i < 7; ++i)
         conditions()[i]->setCaption(texts[i]);
     fill(40);
-    const auto document = runAll(*m_form->QuickRep1);
+    const auto document = runAll(*part<Report>(*m_form, "QuickRep1"));
     for (int page = 0; page < 2; ++page)
         for (int i = 0; i < 7; ++i)
             QCOMPARE(headerText(*document, page, conditions()[i]), texts[i]);
@@ -284,7 +291,7 @@ void TestSearchResForm::blankConditionsLineWhenFieldsAreEmpty()
     for (ReportElement *label : conditions())
         QCOMPARE(label->width(), 0.0);
     fill(1);
-    const auto document = runAll(*m_form->QuickRep1);
+    const auto document = runAll(*part<Report>(*m_form, "QuickRep1"));
     const QImage page = render(*document, 0);
     // The conditions line: 58 to 75 pixels into the header, the width of the band.
     const QRectF line(100, 100 + 58 * 254 / 96.0, 1900, 17 * 254 / 96.0);
@@ -297,22 +304,22 @@ void TestSearchResForm::laterConditionCoversEarlier()
 {
     // The house condition is drawn after the flat condition; reaching 416
     // pixels, it covers the flat condition's beginning.
-    m_form->RoomFilter_QRLabel->setCaption(QStringLiteral("КВАРТИРА"));
-    m_form->HomeFilter_QRLabel->setCaption(QStringLiteral("ДОМ НОМЕР ДВЕНАДЦАТЬ"));
-    QVERIFY(indexOf(m_form->HomeFilter_QRLabel) > indexOf(m_form->RoomFilter_QRLabel));
+    part<ReportElement>(*m_form, "RoomFilter_QRLabel")->setCaption(QStringLiteral("КВАРТИРА"));
+    part<ReportElement>(*m_form, "HomeFilter_QRLabel")->setCaption(QStringLiteral("ДОМ НОМЕР ДВЕНАДЦАТЬ"));
+    QVERIFY(indexOf(part<ReportElement>(*m_form, "HomeFilter_QRLabel")) > indexOf(part<ReportElement>(*m_form, "RoomFilter_QRLabel")));
     fill(1);
-    const auto document = runAll(*m_form->QuickRep1);
+    const auto document = runAll(*part<Report>(*m_form, "QuickRep1"));
     const auto placements = PageRenderer::placements(*document, 0);
-    const QRectF room = placements[std::size_t(indexOf(m_form->RoomFilter_QRLabel))].box;
-    const QRectF home = placements[std::size_t(indexOf(m_form->HomeFilter_QRLabel))].box;
+    const QRectF room = placements[std::size_t(indexOf(part<ReportElement>(*m_form, "RoomFilter_QRLabel")))].box;
+    const QRectF home = placements[std::size_t(indexOf(part<ReportElement>(*m_form, "HomeFilter_QRLabel")))].box;
     QVERIFY(home.right() > room.left());
-    QCOMPARE(home.width(), m_form->HomeFilter_QRLabel->width());
+    QCOMPARE(home.width(), part<ReportElement>(*m_form, "HomeFilter_QRLabel")->width());
 
     // What shows in the overlap is the house text: the same pixels as a page
     // without the flat condition.
     const QImage both = render(*document, 0);
-    m_form->RoomFilter_QRLabel->setCaption(QString());
-    const QImage homeOnly = render(*runAll(*m_form->QuickRep1), 0);
+    part<ReportElement>(*m_form, "RoomFilter_QRLabel")->setCaption(QString());
+    const QImage homeOnly = render(*runAll(*part<Report>(*m_form, "QuickRep1")), 0);
     const QRect overlap = room.intersected(home).toAlignedRect().adjusted(1, 1, -1, -1);
     QVERIFY(!overlap.isEmpty());
     QCOMPARE(both.copy(overlap), homeOnly.copy(overlap));
@@ -321,10 +328,10 @@ void TestSearchResForm::laterConditionCoversEarlier()
 void TestSearchResForm::surnameCoveredByInitialsBox()
 {
     m_source->setRows({{"ОЧЕНЬДЛИННАЯФАМИЛИЯ", "", "", "", "", "", ""}});
-    m_form->QuickRep1->setDataSource(m_source.get());
-    const auto document = runAll(*m_form->QuickRep1);
+    part<Report>(*m_form, "QuickRep1")->setDataSource(m_source.get());
+    const auto document = runAll(*part<Report>(*m_form, "QuickRep1"));
     const auto placements = PageRenderer::placements(*document, 0);
-    const std::size_t header = m_form->PageHeaderBand1->elements().size();
+    const std::size_t header = part<ReportBand>(*m_form, "PageHeaderBand1")->elements().size();
     const QRectF surname = placements[header + 0].box;
     const QRectF initials = placements[header + 1].box;
     QVERIFY(surname.right() > initials.right());
@@ -339,10 +346,10 @@ void TestSearchResForm::noteFirstLineOnly()
     const QString words = QStringLiteral("А Б В Г Д Е Ж З И К Л М Н О П Р С Т");
     m_source->setRows({{"", "", "", "", "", "", words},
                        {"", "", "", "", "", "", "НЕРАЗРЫВНОЕПРИМЕЧАНИЕ"}});
-    m_form->QuickRep1->setDataSource(m_source.get());
-    const auto document = runAll(*m_form->QuickRep1);
+    part<Report>(*m_form, "QuickRep1")->setDataSource(m_source.get());
+    const auto document = runAll(*part<Report>(*m_form, "QuickRep1"));
     const auto placements = PageRenderer::placements(*document, 0);
-    const std::size_t header = m_form->PageHeaderBand1->elements().size();
+    const std::size_t header = part<ReportBand>(*m_form, "PageHeaderBand1")->elements().size();
     // The first line only, broken after a whole word.
     const auto &wrapped = placements[header + 6];
     QCOMPARE(wrapped.lines.size(), 1);
@@ -357,4 +364,4 @@ void TestSearchResForm::noteFirstLineOnly()
 }
 
 QTEST_MAIN(TestSearchResForm)
-#include "tst_searchresform.moc"
+#include "tst_search_res_form.moc"

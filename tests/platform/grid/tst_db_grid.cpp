@@ -1,7 +1,7 @@
 // The data grid over a real data set: its options, the indicator, the default
 // column width, the cell editor and the keys of both option sets.
 #include "engine/DataSet.h"
-#include "platform/controls/ExceptionGuard.h"
+#include "platform/core/ExceptionGuard.h"
 #include "platform/core/MessageRecorder.h"
 #include "platform/grid/DBGrid.h"
 #include "platform/grid/DataSetModel.h"
@@ -175,17 +175,17 @@ private slots:
 
 void TestDBGrid::optionsApplied_data()
 {
-    QTest::addColumn<unsigned>("options");
-    QTest::newRow("view set") << unsigned(ViewModeOptions);
-    QTest::newRow("edit set") << unsigned(EditModeOptions);
-    QTest::newRow("nothing") << 0u;
-    QTest::newRow("editing only") << unsigned(dgEditing);
-    QTest::newRow("multi-select, titles") << unsigned(dgMultiSelect | dgTitles);
+    QTest::addColumn<Options>("options");
+    QTest::newRow("view set") << ViewModeOptions;
+    QTest::newRow("edit set") << EditModeOptions;
+    QTest::newRow("nothing") << Options();
+    QTest::newRow("editing only") << Options(dgEditing);
+    QTest::newRow("multi-select, titles") << (dgMultiSelect | dgTitles);
 }
 
 void TestDBGrid::optionsApplied()
 {
-    QFETCH(unsigned, options);
+    QFETCH(Options, options);
     Fixture f(options, true);
     QVERIFY(f.ready());
     DBGrid &g = *f.grid;
@@ -215,16 +215,16 @@ void TestDBGrid::optionsApplied()
 
 void TestDBGrid::linesFollowOptions_data()
 {
-    QTest::addColumn<unsigned>("lines");
-    QTest::newRow("both") << unsigned(dgColLines | dgRowLines);
-    QTest::newRow("columns") << unsigned(dgColLines);
-    QTest::newRow("rows") << unsigned(dgRowLines);
-    QTest::newRow("none") << 0u;
+    QTest::addColumn<Options>("lines");
+    QTest::newRow("both") << (dgColLines | dgRowLines);
+    QTest::newRow("columns") << Options(dgColLines);
+    QTest::newRow("rows") << Options(dgRowLines);
+    QTest::newRow("none") << Options();
 }
 
 void TestDBGrid::linesFollowOptions()
 {
-    QFETCH(unsigned, lines);
+    QFETCH(Options, lines);
     Fixture f(dgTitles | dgIndicator | lines, false);
     QVERIFY(f.ready());
     // A cell off the current row, so that no highlight covers it.
@@ -271,20 +271,20 @@ void TestDBGrid::indicatorMarksTheCurrentRecordsState()
 // whatever the mouse does where no cell is.
 void TestDBGrid::clickOutsideTheRowsKeepsTheHighlight_data()
 {
-    QTest::addColumn<unsigned>("options");
+    QTest::addColumn<Options>("options");
     QTest::addColumn<QString>("where");
     QTest::addColumn<int>("modifiers");
     for (const auto &[set, name] : {std::pair{ViewModeOptions, "view"}, std::pair{EditModeOptions, "edit"}}) {
-        QTest::addRow("%s, below the last row", name) << unsigned(set) << "below" << int(Qt::NoModifier);
-        QTest::addRow("%s, right of the last column", name) << unsigned(set) << "right" << int(Qt::NoModifier);
-        QTest::addRow("%s, Ctrl, below the last row", name) << unsigned(set) << "below" << int(Qt::ControlModifier);
-        QTest::addRow("%s, Ctrl, on the current row", name) << unsigned(set) << "current" << int(Qt::ControlModifier);
+        QTest::addRow("%s, below the last row", name) << set << "below" << int(Qt::NoModifier);
+        QTest::addRow("%s, right of the last column", name) << set << "right" << int(Qt::NoModifier);
+        QTest::addRow("%s, Ctrl, below the last row", name) << set << "below" << int(Qt::ControlModifier);
+        QTest::addRow("%s, Ctrl, on the current row", name) << set << "current" << int(Qt::ControlModifier);
     }
 }
 
 void TestDBGrid::clickOutsideTheRowsKeepsTheHighlight()
 {
-    QFETCH(unsigned, options);
+    QFETCH(Options, options);
     QFETCH(QString, where);
     QFETCH(int, modifiers);
     Fixture f(options, false);
@@ -337,14 +337,14 @@ void TestDBGrid::defaultColumnWidth()
 
 void TestDBGrid::editorOpensOnlyWhereEditingIsAllowed_data()
 {
-    QTest::addColumn<unsigned>("options");
+    QTest::addColumn<Options>("options");
     QTest::addColumn<bool>("autoEdit");
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("opens");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("allSelected");
-    const unsigned edit = EditModeOptions;
-    const unsigned view = ViewModeOptions;
+    const Options edit = EditModeOptions;
+    const Options view = ViewModeOptions;
     QTest::newRow("edit: letter replaces") << edit << true << int(Qt::Key_Q) << true << "q" << false;
     QTest::newRow("edit: Backspace empties") << edit << true << int(Qt::Key_Backspace) << true << "" << false;
     QTest::newRow("edit: F2, caret at end") << edit << true << int(Qt::Key_F2) << true << "ИВАНОВ" << false;
@@ -359,7 +359,7 @@ void TestDBGrid::editorOpensOnlyWhereEditingIsAllowed_data()
 
 void TestDBGrid::editorOpensOnlyWhereEditingIsAllowed()
 {
-    QFETCH(unsigned, options);
+    QFETCH(Options, options);
     QFETCH(bool, autoEdit);
     QFETCH(int, key);
     QFETCH(bool, opens);
@@ -386,15 +386,15 @@ void TestDBGrid::editorOpensOnlyWhereEditingIsAllowed()
 
 void TestDBGrid::clickOnCurrentCellOpensEditorInEditOptionsOnly_data()
 {
-    QTest::addColumn<unsigned>("options");
+    QTest::addColumn<Options>("options");
     QTest::addColumn<bool>("autoEdit");
-    QTest::newRow("edit") << unsigned(EditModeOptions) << true;
-    QTest::newRow("view") << unsigned(ViewModeOptions) << false;
+    QTest::newRow("edit") << EditModeOptions << true;
+    QTest::newRow("view") << ViewModeOptions << false;
 }
 
 void TestDBGrid::clickOnCurrentCellOpensEditorInEditOptionsOnly()
 {
-    QFETCH(unsigned, options);
+    QFETCH(Options, options);
     QFETCH(bool, autoEdit);
     Fixture f(options, autoEdit);
     QVERIFY(f.ready());
@@ -672,20 +672,20 @@ void TestDBGrid::leftAndRightPerOptionSet()
 
 void TestDBGrid::ctrlDeleteAsksAndDeletes_data()
 {
-    QTest::addColumn<unsigned>("options");
+    QTest::addColumn<Options>("options");
     QTest::addColumn<bool>("autoEdit");
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("deleted");
-    QTest::newRow("view, OK") << unsigned(ViewModeOptions) << false << int(MessageService::OK) << true;
-    QTest::newRow("view, Cancel") << unsigned(ViewModeOptions) << false << int(MessageService::Cancel) << false;
-    QTest::newRow("edit, OK") << unsigned(EditModeOptions) << true << int(MessageService::OK) << true;
-    QTest::newRow("edit, Cancel") << unsigned(EditModeOptions) << true << int(MessageService::Cancel) << false;
-    QTest::newRow("box closed") << unsigned(ViewModeOptions) << false << int(MessageService::NoButton) << false;
+    QTest::newRow("view, OK") << ViewModeOptions << false << int(MessageService::OK) << true;
+    QTest::newRow("view, Cancel") << ViewModeOptions << false << int(MessageService::Cancel) << false;
+    QTest::newRow("edit, OK") << EditModeOptions << true << int(MessageService::OK) << true;
+    QTest::newRow("edit, Cancel") << EditModeOptions << true << int(MessageService::Cancel) << false;
+    QTest::newRow("box closed") << ViewModeOptions << false << int(MessageService::NoButton) << false;
 }
 
 void TestDBGrid::ctrlDeleteAsksAndDeletes()
 {
-    QFETCH(unsigned, options);
+    QFETCH(Options, options);
     QFETCH(bool, autoEdit);
     QFETCH(int, answer);
     QFETCH(bool, deleted);
@@ -775,4 +775,4 @@ void TestDBGrid::menuShortcutsPassEditorAndGrid()
 }
 
 QTEST_MAIN(TestDBGrid)
-#include "tst_DBGrid.moc"
+#include "tst_db_grid.moc"

@@ -1,6 +1,6 @@
 // The report's data source over the real directory data set.
 
-#include "ReportTestSupport.h"
+#include "support/ReportTestSupport.h"
 
 #include "engine/DataSet.h"
 #include "platform/report/DataSetReportSource.h"
@@ -369,4 +369,4 @@ void TestDataSetReportSource::savedFileHoldsTheRecordTexts()
 }
 
 QTEST_MAIN(TestDataSetReportSource)
-#include "tst_datasetreportsource.moc"
+#include "tst_data_set_report_source.moc"

@@ -475,7 +475,7 @@ TEST(OpenDataFile, DetachedRecordsSurviveTheFileBeingCutShort)
     ASSERT_EQ(table.size(), rows.size());
     for (std::size_t r = 0; r < rows.size(); ++r)
         ASSERT_EQ(table.valueAt(r, 0), rows[r][0]);
-    const engine::FieldCondition c{1, "3", true};
+    const engine::FilterCondition c{.fieldName = {}, .text = "3", .prefix = true, .field = 1};
     EXPECT_EQ(table.select(std::span(&c, 1)).size(), rows.size() / 7 + (rows.size() % 7 > 3 ? 1 : 0));
 }
 

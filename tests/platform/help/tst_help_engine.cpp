@@ -333,6 +333,10 @@ void TestHelpEngine::helpCommandOpensTheTopics()
     HelpEngine::window()->close();
     auto *app = Application::instance();
     app->setHelpFile("Abonix.hlp");
+    // Until the help library registers, the application has no help to show.
+    QVERIFY(!app->helpCommand(HELP_FINDER, 0));
+    QVERIFY(!HelpEngine::window()->isVisible());
+    HelpEngine::registerWith(*app);
     QVERIFY(app->helpCommand(HELP_FINDER, 0));
     QVERIFY(HelpEngine::window()->isVisible());
     QVERIFY(HelpEngine::window()->message().isEmpty());
@@ -347,4 +351,4 @@ int main(int argc, char **argv)
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_HelpEngine.moc"
+#include "tst_help_engine.moc"

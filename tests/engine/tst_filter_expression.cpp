@@ -27,6 +27,23 @@ TEST_P(FilterParse, GivesTheConditions)
     }
 }
 
+// What print() writes parse() reads back unchanged.
+TEST_P(FilterParse, PrintsBackWhatItParses)
+{
+    const Parsed &p = GetParam();
+    std::vector<engine::FilterCondition> conditions;
+    for (const auto &[field, text, prefix] : p.conditions)
+        conditions.push_back({.fieldName = field, .text = text, .prefix = prefix});
+    const std::string printed = FilterExpression::print(conditions);
+    const FilterExpression reread = FilterExpression::parse(printed);
+    ASSERT_EQ(reread.conditions().size(), conditions.size()) << printed;
+    for (std::size_t i = 0; i < conditions.size(); ++i) {
+        EXPECT_EQ(reread.conditions()[i].fieldName, conditions[i].fieldName) << printed;
+        EXPECT_EQ(reread.conditions()[i].text, conditions[i].text) << printed;
+        EXPECT_EQ(reread.conditions()[i].prefix, conditions[i].prefix) << printed;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Expressions, FilterParse,
     ::testing::Values(
@@ -51,6 +68,32 @@ INSTANTIATE_TEST_SUITE_P(
         Parsed{"a = 'x'  and  b = 'y'", {{"a", "x", false}, {"b", "y", false}}},
         // A constant that holds the joiner stays one constant.
         Parsed{"a = 'x'' And b = ''y*'", {{"a", "x' And b = 'y", true}}}));
+
+struct Printed {
+    std::vector<engine::FilterCondition> conditions;
+    std::string text;
+};
+
+class FilterPrint : public ::testing::TestWithParam<Printed> {};
+
+TEST_P(FilterPrint, WritesTheText)
+{
+    EXPECT_EQ(FilterExpression::print(GetParam().conditions), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conditions, FilterPrint,
+    ::testing::Values(
+        Printed{{}, ""},
+        Printed{{{.fieldName = "Nsa_famili", .text = "ИВ", .prefix = true}}, "Nsa_famili = 'ИВ*'"},
+        Printed{{{.fieldName = "Nsa_famili", .text = "ИВ"}}, "Nsa_famili = 'ИВ'"},
+        Printed{{{.fieldName = "Nsa_famili", .text = "О'К", .prefix = true}}, "Nsa_famili = 'О''К*'"},
+        Printed{{{.fieldName = "Nsa_prim", .text = "''", .prefix = true}}, "Nsa_prim = '''''*'"},
+        Printed{{{.fieldName = "Nsa_prim", .text = "*", .prefix = true}}, "Nsa_prim = '**'"},
+        Printed{{{.fieldName = "Nsa_famili", .text = "А", .prefix = true},
+                 {.fieldName = "Nsa_room", .text = "1", .prefix = true},
+                 {.fieldName = "Nsa_home", .text = "2", .prefix = true}},
+                "Nsa_famili = 'А*' And Nsa_room = '1*' And Nsa_home = '2*'"}));
 
 class FilterMalformed : public ::testing::TestWithParam<std::string> {};
 

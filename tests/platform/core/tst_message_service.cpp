@@ -207,4 +207,4 @@ void TestMessageService::realBoxKeys()
 }
 
 QTEST_MAIN(TestMessageService)
-#include "tst_MessageService.moc"
+#include "tst_message_service.moc"

@@ -121,7 +121,8 @@ TEST_F(DataSetCursor, MoveToRowClearsFlagsAndIgnoresTheCurrentRow)
 {
     open();
     int moves = 0;
-    ds.subscribe([&](const engine::DataSetEvent &e) { moves += e.kind == engine::DataSetEvent::Kind::CurrentChanged; });
+    const engine::Subscription counting =
+        ds.subscribe([&](const engine::DataSetEvent &e) { moves += e.kind == engine::DataSetEvent::Kind::CurrentChanged; });
     ds.moveToRow(0);
     EXPECT_EQ(moves, 0);
     EXPECT_TRUE(ds.bof());

@@ -97,4 +97,4 @@ void TestFilePaths::resolveIgnoringCase()
 }
 
 QTEST_GUILESS_MAIN(TestFilePaths)
-#include "tst_FilePaths.moc"
+#include "tst_file_paths.moc"

@@ -409,4 +409,4 @@ void TestIniFile::fileFoundWithoutRegardToCase()
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)
-#include "tst_IniFile.moc"
+#include "tst_ini_file.moc"

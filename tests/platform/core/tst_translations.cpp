@@ -150,4 +150,4 @@ int main(int argc, char **argv)
     return QTest::qExec(&tc, argc, argv);
 }
 
-#include "tst_Translations.moc"
+#include "tst_translations.moc"

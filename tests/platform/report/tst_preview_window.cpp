@@ -1,7 +1,7 @@
 // The preview window: how it opens and runs, its keys, buttons, zoom and
 // status bar, and saving and loading report files.
 
-#include "ReportTestSupport.h"
+#include "support/ReportTestSupport.h"
 
 #include "platform/report/FileDialogService.h"
 #include "platform/report/PageView.h"
@@ -417,4 +417,4 @@ void TestPreviewWindow::loadFailuresLeaveWindowAsItWas()
 }
 
 QTEST_MAIN(TestPreviewWindow)
-#include "tst_previewwindow.moc"
+#include "tst_preview_window.moc"

@@ -1,7 +1,7 @@
 // The page run: how records become pages, what each page header carries, and
 // how a run treats its data source.
 
-#include "ReportTestSupport.h"
+#include "support/ReportTestSupport.h"
 
 #include "platform/report/ReportDocument.h"
 #include "platform/report/ReportRun.h"
@@ -270,4 +270,4 @@ void TestReportRun::dateTimeText()
 }
 
 QTEST_MAIN(TestReportRun)
-#include "tst_reportrun.moc"
+#include "tst_report_run.moc"

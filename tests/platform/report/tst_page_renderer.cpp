@@ -1,7 +1,7 @@
 // How elements print: line breaking, auto-size and fixed boxes, covering in
 // drawing order, and the page drawn on an image.
 
-#include "ReportTestSupport.h"
+#include "support/ReportTestSupport.h"
 
 #include "platform/report/PageRenderer.h"
 #include "platform/report/ReportDocument.h"
@@ -198,4 +198,4 @@ void TestPageRenderer::headerRuleAlongBottomEdge()
 }
 
 QTEST_MAIN(TestPageRenderer)
-#include "tst_pagerenderer.moc"
+#include "tst_page_renderer.moc"

@@ -8,7 +8,7 @@
 
 namespace {
 
-using engine::FieldCondition;
+using engine::FilterCondition;
 using engine::RecordTable;
 
 // Short values over a tiny alphabet, Cyrillic among it, so that prefixes,
@@ -29,7 +29,7 @@ std::vector<std::string> randomRecord(std::mt19937 &rng)
 }
 
 engine::Positions bruteForce(const std::vector<std::vector<std::string>> &model,
-                                      const std::vector<FieldCondition> &conditions)
+                                      const std::vector<FilterCondition> &conditions)
 {
     engine::Positions result;
     for (std::size_t r = 0; r < model.size(); ++r) {
@@ -84,10 +84,14 @@ TEST(RecordTable, FindsWhatAScanFindsThroughEveryChange)
             table.replace(at, rec);
             model[at] = rec;
         }
-        std::vector<FieldCondition> conditions;
+        std::vector<FilterCondition> conditions;
         const int count = 1 + static_cast<int>(rng() % 3);
-        for (int c = 0; c < count; ++c)
-            conditions.push_back({static_cast<int>(rng() % 3), randomValue(rng), rng() % 4 != 0});
+        for (int c = 0; c < count; ++c) {
+            const int field = static_cast<int>(rng() % 3);
+            std::string text = randomValue(rng);
+            const bool prefix = rng() % 4 != 0;
+            conditions.push_back({.fieldName = {}, .text = std::move(text), .prefix = prefix, .field = field});
+        }
         ASSERT_EQ(positions(table, table.select(conditions)), bruteForce(model, conditions)) << "step " << step;
 
         // Locating in a filtered view and in the whole table.

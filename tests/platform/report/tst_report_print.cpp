@@ -1,7 +1,7 @@
 // Printing a report: to a PDF file, through a CUPS queue, the progress
 // window and its Cancel button, and the printer setup.
 
-#include "ReportTestSupport.h"
+#include "support/ReportTestSupport.h"
 
 #include "platform/report/PreviewWindow.h"
 #include "platform/report/PrintProgressDialog.h"
@@ -481,4 +481,4 @@ void TestReportPrint::throughCupsQueue()
 }
 
 QTEST_MAIN(TestReportPrint)
-#include "tst_reportprint.moc"
+#include "tst_report_print.moc"

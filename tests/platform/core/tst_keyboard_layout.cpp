@@ -82,4 +82,4 @@ void TestKeyboardLayout::languageTable()
 }
 
 QTEST_MAIN(TestKeyboardLayout)
-#include "tst_KeyboardLayout.moc"
+#include "tst_keyboard_layout.moc"

@@ -228,4 +228,4 @@ void TestKeyboardLayoutX11::userGroupComesBackWhenTheLoopEnds()
 }
 
 QTEST_MAIN(TestKeyboardLayoutX11)
-#include "tst_KeyboardLayoutX11.moc"
+#include "tst_keyboard_layout_x11.moc"

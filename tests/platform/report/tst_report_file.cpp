@@ -1,7 +1,7 @@
 // Report files: what is saved loads back as the same pages; anything else
 // fails with a clear message.
 
-#include "ReportTestSupport.h"
+#include "support/ReportTestSupport.h"
 
 #include "platform/report/ReportDocument.h"
 #include "platform/report/ReportFile.h"
@@ -241,4 +241,4 @@ void TestReportFile::textsLargerThanAChunk()
 }
 
 QTEST_MAIN(TestReportFile)
-#include "tst_reportfile.moc"
+#include "tst_report_file.moc"

@@ -1,4 +1,5 @@
 #include "platform/core/Application.h"
+#include "platform/core/ExceptionGuard.h"
 #include "platform/core/MessageRecorder.h"
 
 #include "engine/DataSetError.h"
@@ -34,13 +35,18 @@ protected:
     }
 };
 
-// A widget whose key handler fails with the given text.
+// A widget whose key handler fails with the given text. The handler runs
+// guarded where the widget calls it, as every handler of the forms does, so
+// the failure never unwinds through the toolkit's frames.
 class FailingWidget : public QWidget {
 public:
     std::string failure;
 
 protected:
-    void keyPressEvent(QKeyEvent *) override { throw engine::DataSetError(failure); }
+    void keyPressEvent(QKeyEvent *) override
+    {
+        platform::guarded([this] { throw engine::DataSetError(failure); });
+    }
 };
 
 } // namespace
@@ -259,4 +265,4 @@ int main(int argc, char **argv)
     return QTest::qExec(&test, args);
 }
 
-#include "tst_Application.moc"
+#include "tst_application.moc"
