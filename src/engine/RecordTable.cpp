@@ -317,8 +317,9 @@ long long RecordTable::findFirst(const RecordView &view, int field, std::string_
     const std::size_t matches = base.second - base.first + added.second - added.first;
     if (matches == 0)
         return -1;
-    const auto [low, high] = index.rankRange(base);
-    const std::uint32_t span = high - low;
+    const auto ranks = index.rankRange(base);
+    const std::uint32_t low = ranks.first;
+    const std::uint32_t span = ranks.second - ranks.first;
     auto passes = [&](std::uint32_t id) {
         return id < baseCount_ ? index.ranks()[id] - low < span : store_.value(id, field).starts_with(prefix);
     };
