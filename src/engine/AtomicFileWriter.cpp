@@ -6,35 +6,15 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <dirent.h>
 #include <random>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <vector>
 
 namespace engine {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The process's umask, read without changing it where the system tells it
-// (setting it to read it would race with other threads creating files).
-mode_t currentUmask()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("Umask:"))
-            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
-    }
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return mask;
-}
 
 constexpr std::string_view kTempEnd = ".tmp";
 
@@ -68,11 +48,11 @@ pid_t writerOf(std::string_view name, std::string_view base)
     return static_cast<pid_t>(pid);
 }
 
-std::string uniqueSuffix()
+std::string uniqueSuffix(FileOps &ops)
 {
     static std::atomic<unsigned> counter{0};
     static const unsigned seed = std::random_device{}();
-    return std::to_string(::getpid()) + "-" + std::to_string(seed) + "-" + std::to_string(counter++);
+    return std::to_string(ops.getpid()) + "-" + std::to_string(seed) + "-" + std::to_string(counter++);
 }
 
 } // namespace
@@ -85,34 +65,34 @@ AtomicFileWriter::AtomicFileWriter(std::string fileName, FileOps &ops)
         throw DataSetError(cannotCreate);
 
     // Replace the file a symbolic link points to, not the link.
-    struct stat st {};
-    if (::lstat(target_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    FileOps::Status st;
+    if (ops_.lstat(target_.c_str(), st) == 0 && st.kind == FileOps::Status::Kind::Link) {
         std::error_code ec;
         const fs::path resolved = fs::weakly_canonical(target_, ec);
         if (!ec)
             target_ = resolved.string();
     }
-    if (::stat(target_.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode) || ::access(target_.c_str(), W_OK) != 0)
+    if (ops_.stat(target_.c_str(), st) == 0) {
+        if (st.kind != FileOps::Status::Kind::Regular || ops_.writable(target_.c_str()) != 0)
             throw DataSetError(cannotCreate);
-        mode_ = st.st_mode & 07777;
-        keepOwner_ = ::geteuid() == 0 && (st.st_uid != 0 || st.st_gid != 0);
-        uid_ = st.st_uid;
-        gid_ = st.st_gid;
+        mode_ = st.mode;
+        keepOwner_ = ops_.geteuid() == 0 && (st.uid != 0 || st.gid != 0);
+        uid_ = st.uid;
+        gid_ = st.gid;
     } else {
-        mode_ = 0666 & ~currentUmask();
+        mode_ = 0666 & ~ops_.umask();
     }
 
-    const bool exists = ::stat(target_.c_str(), &st) == 0;
-    oldSize_ = exists ? static_cast<std::uint64_t>(st.st_size) : 0;
+    const bool exists = ops_.stat(target_.c_str(), st) == 0;
+    oldSize_ = exists ? st.size : 0;
 
     fs::path dir = fs::path(target_).parent_path();
     const std::string base = fs::path(target_).filename().string();
     removeLeftovers(dir.string(), base);
     int error = 0;
     for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
-        temp_ = (dir / ("." + base + "." + uniqueSuffix() + std::string(kTempEnd))).string();
-        fd_ = ops_.open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        temp_ = (dir / ("." + base + "." + uniqueSuffix(ops_) + std::string(kTempEnd))).string();
+        fd_ = ops_.open(temp_.c_str(), FileOps::kOpenCreate, 0600);
         error = fd_ < 0 ? errno : 0;
         if (fd_ < 0 && error != EEXIST)
             break;
@@ -122,12 +102,12 @@ AtomicFileWriter::AtomicFileWriter(std::string fileName, FileOps &ops)
     temp_.clear();
     // The folder is closed to us but the file is not: rewrite it in place.
     if (exists && (error == EACCES || error == EPERM)) {
-        fd_ = ops_.open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY, 0);
+        fd_ = ops_.open(target_.c_str(), FileOps::kOpenRewrite, 0);
         if (fd_ >= 0) {
-            struct stat opened {};
-            if (::fstat(fd_, &opened) == 0 && S_ISREG(opened.st_mode)) {
+            FileOps::Status opened;
+            if (ops_.fstat(fd_, opened) == 0 && opened.kind == FileOps::Status::Kind::Regular) {
                 inPlace_ = true;
-                oldSize_ = static_cast<std::uint64_t>(opened.st_size);
+                oldSize_ = opened.size;
                 return;
             }
             ops_.close(fd_);
@@ -139,20 +119,23 @@ AtomicFileWriter::AtomicFileWriter(std::string fileName, FileOps &ops)
 
 void AtomicFileWriter::removeLeftovers(const std::string &dir, const std::string &base) noexcept
 {
-    DIR *d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d)
-        return;
-    const pid_t self = ::getpid();
-    while (const dirent *e = ::readdir(d)) {
-        const pid_t pid = writerOf(e->d_name, base);
-        if (pid == 0 || pid == self)
-            continue;
-        if (::kill(pid, 0) == 0 || errno != ESRCH)
-            continue; // its writer still runs (or may: not ours to judge)
-        const std::string path = (fs::path(dir) / e->d_name).string();
-        ops_.unlink(path.c_str());
+    std::vector<std::string> names;
+    try {
+        if (ops_.listFolder(dir.empty() ? "." : dir.c_str(), names) != 0)
+            return; // nothing cleaned up: the save goes on all the same
+        const pid_t self = ops_.getpid();
+        for (const std::string &name : names) {
+            const pid_t pid = writerOf(name, base);
+            if (pid == 0 || pid == self)
+                continue;
+            if (ops_.kill(pid, 0) == 0 || errno != ESRCH)
+                continue; // its writer still runs (or may: not ours to judge)
+            const std::string path = (fs::path(dir) / name).string();
+            ops_.unlink(path.c_str());
+        }
+    } catch (const std::bad_alloc &) {
+        // Clean-up is a courtesy; running short of memory here fails nothing.
     }
-    ::closedir(d);
 }
 
 void AtomicFileWriter::reserve(std::uint64_t size)
@@ -195,9 +178,9 @@ void AtomicFileWriter::commit()
             fail("Cannot write file " + fileName_ + ": " + std::strerror(errno));
         return;
     }
-    if (::fchmod(fd_, mode_) != 0)
+    if (ops_.fchmod(fd_, mode_) != 0)
         fail("Cannot write file " + fileName_ + ": " + std::strerror(errno));
-    if (keepOwner_ && ::fchown(fd_, uid_, gid_) != 0) {
+    if (keepOwner_ && ops_.fchown(fd_, uid_, gid_) != 0) {
         // Not fatal: the content matters more than its owner.
     }
     if (ops_.fsync(fd_) != 0)
@@ -212,11 +195,7 @@ void AtomicFileWriter::commit()
 
     // Make the rename itself durable; nothing is lost when this fails.
     std::string dir = fs::path(target_).parent_path().string();
-    const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    ops_.syncFolder(dir.empty() ? "." : dir.c_str());
 }
 
 void AtomicFileWriter::fail(const std::string &message)

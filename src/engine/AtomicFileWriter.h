@@ -17,16 +17,13 @@
 // them; one left behind by a process that no longer runs (killed while
 // saving) is removed by the next save of the same file.
 
+#include "engine/FileOps.h"
 #include "engine/OutputStream.h"
-
-#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
 
 namespace engine {
-
-class FileOps;
 
 class AtomicFileWriter : public OutputStream {
 public:

@@ -16,7 +16,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace engine {
 
@@ -331,7 +330,7 @@ DataPacket BinaryDataFile::readImage(InputFile &file, std::uint64_t length)
             buffer.resize(take);
             std::size_t done = 0;
             while (done < take) {
-                const ssize_t got = ::pread(file.fd(), buffer.data() + done, take - done, static_cast<off_t>(at + done));
+                const ssize_t got = file.readAt(buffer.data() + done, take - done, at + done);
                 if (got <= 0)
                     throw DataSetError("Cannot read file " + file.fileName() + ": " +
                                        (got < 0 ? std::strerror(errno) : "the file ends early"));

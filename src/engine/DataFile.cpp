@@ -11,8 +11,6 @@
 
 #include <cerrno>
 #include <functional>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace engine {
 
@@ -46,26 +44,27 @@ std::optional<DataPacket> DataFile::load(const std::string &fileName, FileOps &o
 {
     if (fileName.empty())
         return std::nullopt;
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) != 0) {
+    using Kind = FileOps::Status::Kind;
+    FileOps::Status st;
+    if (ops.stat(fileName.c_str(), st) != 0) {
         // A name that cannot exist (no such file, a part that is not a folder,
         // a name or a part of it too long, a loop of links) is a missing file.
         if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP)
             return std::nullopt;
         throw DataSetError("Cannot open file " + fileName);
     }
-    if (S_ISDIR(st.st_mode))
+    if (st.kind == Kind::Folder)
         return std::nullopt;
-    if (!S_ISREG(st.st_mode)) // a device or a pipe: never wait on one
+    if (st.kind != Kind::Regular) // a device or a pipe: never wait on one
         throw DataSetError("Cannot open file " + fileName);
-    const int fd = ops.open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
+    const int fd = ops.open(fileName.c_str(), FileOps::kOpenRead, 0);
     if (fd < 0)
         throw DataSetError("Cannot open file " + fileName);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (ops.fstat(fd, st) != 0 || st.kind != Kind::Regular) {
         ops.close(fd);
         throw DataSetError("Cannot open file " + fileName);
     }
-    InputFile file(fd, fileName, static_cast<std::uint64_t>(st.st_size), ops);
+    InputFile file(fd, fileName, st.size, ops);
     if (file.size() == 0)
         return std::nullopt;
 

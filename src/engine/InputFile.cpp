@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 namespace engine {
 
@@ -58,9 +58,14 @@ void InputFile::readExactly(char *data, std::size_t size)
                            std::to_string(at) + ")");
 }
 
+ssize_t InputFile::readAt(char *data, std::size_t size, std::uint64_t offset)
+{
+    return ops_.pread(fd_, data, size, static_cast<off_t>(offset));
+}
+
 void InputFile::rewind()
 {
-    if (::lseek(fd_, 0, SEEK_SET) != 0)
+    if (ops_.lseek(fd_, 0, SEEK_SET) != 0)
         throw DataSetError("Cannot read file " + fileName_ + ": " + std::strerror(errno));
     offset_ = 0;
 }

@@ -2,13 +2,13 @@
 
 // A data file open for reading, read front to back in blocks.
 
+#include "engine/FileOps.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace engine {
-
-class FileOps;
 
 class InputFile {
 public:
@@ -30,6 +30,9 @@ public:
     std::size_t appendTo(std::string &out, std::size_t size);
     // Reads exactly `size` bytes or throws a "truncated" DataSetError.
     void readExactly(char *data, std::size_t size);
+    // Reads up to `size` bytes at `offset`, leaving the reading position:
+    // how many (0 at the end), or -1 with errno set.
+    ssize_t readAt(char *data, std::size_t size, std::uint64_t offset);
     // Starts reading from the beginning again.
     void rewind();
 

@@ -1,8 +1,10 @@
 #include "engine/LargeAllocator.h"
 
+#include "engine/FileOps.h"
+
 #include <algorithm>
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <sys/mman.h>
 #include <system_error>
@@ -30,20 +32,21 @@ void *allocate(std::size_t bytes)
     if (bytes < kThreshold)
         return ::operator new(bytes);
     const std::size_t size = rounded(bytes);
-    void *raw = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
+    FileOps &system = FileOps::system();
+    void *raw = system.mapMemory(size + kHugePage);
+    if (!raw)
         throw std::bad_alloc();
     // Keep the 2 MiB-aligned part; give back what lies before and after it.
     const auto start = reinterpret_cast<std::uintptr_t>(raw);
     const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
     if (aligned > start)
-        ::munmap(raw, aligned - start);
+        system.unmapMemory(raw, aligned - start);
     const std::uintptr_t tail = aligned + size;
     const std::uintptr_t end = start + size + kHugePage;
     if (end > tail)
-        ::munmap(reinterpret_cast<void *>(tail), end - tail);
+        system.unmapMemory(reinterpret_cast<void *>(tail), end - tail);
     void *p = reinterpret_cast<void *>(aligned);
-    ::madvise(p, size, MADV_HUGEPAGE); // a hint: failure changes nothing
+    system.adviseHugePages(p, size); // a hint: failure changes nothing
     return p;
 }
 
@@ -54,7 +57,7 @@ void release(void *p, std::size_t bytes) noexcept
     if (bytes < kThreshold)
         ::operator delete(p);
     else
-        ::munmap(p, rounded(bytes));
+        FileOps::system().unmapMemory(p, rounded(bytes));
 }
 
 struct Prefaulter::State {

@@ -236,4 +236,78 @@ TEST_F(LeftoverTemporaries, AreRemovedByTheNextSaveWhenTheirWriterIsGone)
     EXPECT_EQ(ds.recordCount(), 5);
 }
 
+// System calls the save can do without: when one fails, the save still
+// succeeds; only the clean-up of leftovers may be skipped.
+enum class Failing { FolderListing, ProcessCheck, FolderSync };
+
+struct IncidentalCase {
+    const char *name;
+    Failing failing;
+    bool leftoverRemoved;
+};
+
+class IncidentalFailure : public engine::FileOps {
+public:
+    explicit IncidentalFailure(Failing failing) : failing_(failing) {}
+
+    int listFolder(const char *path, std::vector<std::string> &names) override
+    {
+        if (failing_ == Failing::FolderListing)
+            return fail(EACCES);
+        return FileOps::listFolder(path, names);
+    }
+    int kill(pid_t pid, int signal) override
+    {
+        if (failing_ == Failing::ProcessCheck)
+            return fail(EPERM);
+        return FileOps::kill(pid, signal);
+    }
+    int syncFolder(const char *path) override
+    {
+        if (failing_ == Failing::FolderSync)
+            return fail(EIO);
+        return FileOps::syncFolder(path);
+    }
+
+private:
+    static int fail(int error)
+    {
+        errno = error;
+        return -1;
+    }
+    Failing failing_;
+};
+
+class IncidentalCallFails : public DataSetFixture, public ::testing::WithParamInterface<IncidentalCase> {};
+
+TEST_P(IncidentalCallFails, TheSaveStillSucceeds)
+{
+    open();
+    // A temporary file left by a process that is gone.
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string leftover = ".abonix.xml." + std::to_string(gone) + "-1-2.tmp";
+    writeFile(dir.file(leftover), "x");
+
+    ds.remove();
+    ds.setFileOps(std::make_shared<IncidentalFailure>(GetParam().failing));
+    ds.close();
+    std::vector<std::string> expected = {"abonix.xml"};
+    if (!GetParam().leftoverRemoved)
+        expected.push_back(leftover);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(filesIn(dir.path()), expected);
+    ds.open();
+    EXPECT_EQ(ds.recordCount(), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, IncidentalCallFails,
+                         ::testing::Values(IncidentalCase{"FolderListing", Failing::FolderListing, false},
+                                           IncidentalCase{"ProcessCheck", Failing::ProcessCheck, false},
+                                           IncidentalCase{"FolderSync", Failing::FolderSync, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace
