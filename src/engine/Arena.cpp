@@ -3,6 +3,7 @@
 #include "engine/DataSetError.h"
 #include "engine/LargeAllocator.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace engine {
@@ -38,6 +39,28 @@ std::uint32_t Arena::allocate(std::size_t bytes)
     next_ = start + bytes;
     end_ = start + blockBytes;
     return static_cast<std::uint32_t>(start);
+}
+
+Arena::Room Arena::reserve(std::size_t bytes)
+{
+    if (next_ + bytes <= end_)
+        return {};
+    const std::uint64_t start = std::uint64_t{slots_.size()} << kSlotShift;
+    const std::uint64_t limit = std::uint64_t{1} << 32;
+    std::uint64_t slotCount = (bytes + kSlotSize - 1) / kSlotSize;
+    slotCount = std::min(slotCount, (limit - std::min(start, limit)) / kSlotSize);
+    if (slotCount == 0)
+        return {};
+    const std::size_t blockBytes = slotCount * kSlotSize;
+    blocks_.reserve(blocks_.size() + 1);
+    slots_.reserve(slots_.size() + slotCount);
+    char *block = static_cast<char *>(largememory::allocate(blockBytes));
+    blocks_.push_back({block, blockBytes});
+    for (std::uint64_t i = 0; i < slotCount; ++i)
+        slots_.push_back(block + i * kSlotSize);
+    next_ = start;
+    end_ = start + blockBytes;
+    return {block, blockBytes};
 }
 
 Arena::Arena(Arena &&other) noexcept

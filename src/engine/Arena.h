@@ -21,6 +21,15 @@ public:
     // 4 GiB the references reach are used up.
     std::uint32_t allocate(std::size_t bytes);
 
+    // Makes room for at least `bytes` more in one block, so that the coming
+    // allocations fill it; where the room lies (empty when the 4 GiB are
+    // used up before it). The rest of the current block goes unused.
+    struct Room {
+        char *data = nullptr;
+        std::size_t bytes = 0;
+    };
+    Room reserve(std::size_t bytes);
+
     char *at(std::uint32_t ref) noexcept { return slots_[ref >> kSlotShift] + (ref & (kSlotSize - 1)); }
     const char *at(std::uint32_t ref) const noexcept
     {

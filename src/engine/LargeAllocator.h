@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -21,6 +22,27 @@ inline constexpr std::size_t kThreshold = kHugePage;
 
 void *allocate(std::size_t bytes);
 void release(void *p, std::size_t bytes) noexcept;
+
+// Gives memory its pages ahead of the one filling it, on a thread of its
+// own, so that the filler does not wait for the system to clear each fresh
+// page. The pages' contents are left as they are, so the filler may write
+// them meanwhile. The owner tells how far it has come (a fraction of the
+// area); the pages are made ready a little ahead of that, no further, so
+// that an area reserved too generously does not take memory it never uses.
+// The area must stay mapped until the prefaulter is destroyed.
+class Prefaulter {
+public:
+    Prefaulter(char *area, std::size_t bytes, std::size_t ahead = std::size_t{64} << 20);
+    ~Prefaulter();
+    Prefaulter(const Prefaulter &) = delete;
+    Prefaulter &operator=(const Prefaulter &) = delete;
+
+    void progress(double fraction) noexcept;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 } // namespace largememory
 

@@ -44,6 +44,9 @@ public:
     std::string_view encodedRun(std::size_t first, std::size_t count) const noexcept;
 
     void reserve(std::size_t records) { refs_.reserve(records); }
+    // Room for `bytes` more of encoded records, in one block the coming
+    // records fill (see Arena::reserve).
+    Arena::Room reserveBytes(std::size_t bytes) { return arena_.reserve(bytes); }
     // Each returns the new record's id.
     std::uint32_t append(std::span<const std::string_view> values);
     std::uint32_t append(std::span<const std::string> values);

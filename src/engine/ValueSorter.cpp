@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <cstring>
 #include <string_view>
 
@@ -135,44 +139,69 @@ LargeVector<std::uint8_t> rankColumn(std::size_t n, int width, RankOf rankOf)
 
 } // namespace
 
-std::vector<ValueSorter::Ranked> ValueSorter::sortAllRanked(const RecordStore &store)
+ValueSorter::Ranked ValueSorter::sortRanked(const RecordStore &store, int field)
 {
     const std::size_t n = store.size();
-    const auto fields = static_cast<std::size_t>(store.fieldCount());
-    std::vector<ValueDictionary> dictionaries(fields, ValueDictionary(maxDistinct_));
-    std::vector<LargeVector<std::uint16_t>> codes(fields);
-    std::vector<bool> byDictionary(fields, true);
-    for (auto &c : codes)
-        c.resize(n);
-    std::vector<std::string_view> values(fields);
+    ValueDictionary dictionary(maxDistinct_);
+    LargeVector<std::uint16_t> codes(n);
     for (std::size_t i = 0; i < n; ++i) {
-        store.values(i, values);
-        for (std::size_t f = 0; f < fields; ++f) {
-            if (!byDictionary[f])
-                continue;
-            const long code = dictionaries[f].code(values[f]);
-            if (code < 0) {
-                byDictionary[f] = false; // too many distinct values
-                codes[f] = {};
-            } else {
-                codes[f][i] = static_cast<std::uint16_t>(code);
+        const long code = dictionary.code(store.value(i, field));
+        if (code < 0) {
+            codes = {}; // too many distinct values
+            Ranked ranked;
+            ranked.sorted = byRadix(store, field, &ranked);
+            return ranked;
+        }
+        codes[i] = static_cast<std::uint16_t>(code);
+    }
+    Ranked ranked;
+    ranked.sorted = dictionary.sortedPositions(codes);
+    const std::vector<std::uint32_t> rank = dictionary.ranks();
+    ranked.width = RankColumn::widthFor(std::max<std::size_t>(rank.size(), 1));
+    ranked.ranks = rankColumn(n, ranked.width, [&](std::size_t i) { return rank[codes[i]]; });
+    return ranked;
+}
+
+std::vector<ValueSorter::Ranked> ValueSorter::sortAllRanked(const RecordStore &store)
+{
+    const auto fields = static_cast<std::size_t>(store.fieldCount());
+    std::vector<Ranked> sorted(fields);
+    // Each field is sorted on its own, so the fields go to threads of their
+    // own: the result does not depend on how many there are or which
+    // finishes first. Small stores are not worth a thread.
+    const std::size_t threads =
+        store.size() < 50000 ? 1 : std::min<std::size_t>(fields, std::max(1U, std::thread::hardware_concurrency()));
+    if (threads <= 1) {
+        for (std::size_t f = 0; f < fields; ++f)
+            sorted[f] = sortRanked(store, static_cast<int>(f));
+        return sorted;
+    }
+    std::atomic<std::size_t> next{0};
+    std::vector<std::exception_ptr> failures(fields);
+    auto work = [&] {
+        ValueSorter sorter(maxDistinct_);
+        for (std::size_t f; (f = next.fetch_add(1)) < fields;) {
+            try {
+                sorted[f] = sorter.sortRanked(store, static_cast<int>(f));
+            } catch (...) {
+                failures[f] = std::current_exception();
             }
         }
-    }
-    std::vector<Ranked> sorted(fields);
-    for (std::size_t f = 0; f < fields; ++f) {
-        if (byDictionary[f]) {
-            sorted[f].sorted = dictionaries[f].sortedPositions(codes[f]);
-            const std::vector<std::uint32_t> rank = dictionaries[f].ranks();
-            sorted[f].width = RankColumn::widthFor(std::max<std::size_t>(rank.size(), 1));
-            const auto &c = codes[f];
-            sorted[f].ranks = rankColumn(n, sorted[f].width, [&](std::size_t i) { return rank[c[i]]; });
-            codes[f] = {};
+    };
+    {
+        std::vector<std::jthread> pool;
+        pool.reserve(threads - 1);
+        try {
+            for (std::size_t t = 1; t < threads; ++t)
+                pool.emplace_back(work);
+        } catch (const std::system_error &) {
+            // No more threads to be had: the ones started and this one do it all.
         }
+        work();
     }
-    for (std::size_t f = 0; f < fields; ++f) {
-        if (!byDictionary[f])
-            sorted[f].sorted = byRadix(store, static_cast<int>(f), &sorted[f]);
+    for (const std::exception_ptr &failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
     }
     return sorted;
 }

@@ -23,8 +23,7 @@ public:
     // A field with more distinct values than `maxDistinct` is radix sorted.
     explicit ValueSorter(std::size_t maxDistinct = std::size_t{1} << 16) : maxDistinct_(maxDistinct) {}
 
-    // The sorted positions of every field, the dictionaries of all fields
-    // filled in one pass over the records.
+    // The sorted positions of every field.
     std::vector<Positions> sortAll(const RecordStore &store);
     Positions sort(const RecordStore &store, int field);
 
@@ -34,7 +33,10 @@ public:
         LargeVector<std::uint8_t> ranks;
         int width = 4;
     };
+    // Every field's, each field sorted by a thread of its own for a large
+    // store; the same result as sorting them one after another.
     std::vector<Ranked> sortAllRanked(const RecordStore &store);
+    Ranked sortRanked(const RecordStore &store, int field);
 
     struct Item {
         std::uint64_t key;  // eight bytes of the value from the current offset, big-endian, zero-padded

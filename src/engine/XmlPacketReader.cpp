@@ -71,6 +71,7 @@ DataPacket XmlPacketReader::run()
 {
     prolog();
     body();
+    prefaulter_.reset();
     epilog();
     return std::move(packet_);
 }
@@ -646,6 +647,8 @@ void XmlPacketReader::rows()
             const std::string_view n = name();
             if (n != "ROW")
                 failAt("unexpected element <" + std::string(n) + "> in ROWDATA", start);
+            if (rowCount_ == 0)
+                rowsStart_ = start;
             row();
         }
     }
@@ -773,6 +776,7 @@ void XmlPacketReader::row()
             failAt("the encoded value of this attribute is malformed", at);
     }
     packet_.records.append(std::span<const std::string>(values_));
+    rowRead();
     // A value far longer than usual gives its memory back.
     for (std::string &v : values_) {
         if (v.capacity() > (std::size_t{1} << 16))
@@ -780,6 +784,37 @@ void XmlPacketReader::row()
     }
     if (scratch_.capacity() > (std::size_t{1} << 16))
         std::string().swap(scratch_);
+}
+
+void XmlPacketReader::rowRead()
+{
+    constexpr std::size_t kSample = 4096;
+    ++rowCount_;
+    if (rowCount_ <= kSample) {
+        for (const std::string &v : values_)
+            recordBytes_ += v.size() + 1; // a length takes a byte, mostly
+    }
+    if (rowCount_ % kSample != 0)
+        return;
+    if (rowCount_ > kSample) {
+        if (prefaulter_ && fileEnd_ > rowsStart_)
+            prefaulter_->progress(double(offset() - rowsStart_) / double(fileEnd_ - rowsStart_));
+        return;
+    }
+    // The rest of the file is taken to hold rows like the sample's; what is
+    // reserved beyond what is used only takes address space.
+    fileEnd_ = offset() + (src_.size() - pos_) + src_.bytesLeft();
+    const std::uint64_t sampleBytes = offset() - rowsStart_;
+    if (sampleBytes == 0)
+        return;
+    const double rowsLeft = double(fileEnd_ - offset()) / double(sampleBytes) * double(kSample);
+    const double bytesLeft = rowsLeft * double(recordBytes_) / double(kSample);
+    if (bytesLeft < double(std::size_t{16} << 20) || bytesLeft > double(std::uint64_t{1} << 32))
+        return; // small enough to grow as it goes, or more than the store takes
+    packet_.records.reserve(rowCount_ + static_cast<std::size_t>(rowsLeft * 1.02) + 1024);
+    const Arena::Room room = packet_.records.reserveBytes(static_cast<std::size_t>(bytesLeft * 1.02) + (std::size_t{1} << 20));
+    if (room.data)
+        prefaulter_ = std::make_unique<largememory::Prefaulter>(room.data, room.bytes);
 }
 
 } // namespace engine

@@ -10,9 +10,11 @@
 // size and memory is the records plus a bounded buffer.
 
 #include "engine/DataPacket.h"
+#include "engine/LargeAllocator.h"
 #include "engine/XmlSource.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -106,6 +108,15 @@ private:
     std::vector<std::string> ignored_; // names of the current row's other attributes
     std::string scratch_;
     Attributes names_; // attributes of a tag whose values are not kept
+    // Rows read, where the first began, and the bytes their records take;
+    // after a sample of rows, room for the rest is reserved from the file's
+    // size and its pages made ready ahead of the reading.
+    void rowRead();
+    std::size_t rowCount_ = 0;
+    std::uint64_t rowsStart_ = 0;
+    std::uint64_t recordBytes_ = 0;
+    std::uint64_t fileEnd_ = 0;
+    std::unique_ptr<largememory::Prefaulter> prefaulter_; // before packet_ goes
 };
 
 } // namespace engine

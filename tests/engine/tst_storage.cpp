@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fcntl.h>
+#include <numeric>
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,32 +100,75 @@ TEST(RecordOrder, AgreesWithAPlainListThroughEveryChange)
 }
 
 // Both ways of sorting give each value the rank of its place among the
-// distinct values.
+// distinct values, and the records of each field in value order, equal
+// values in id order; a store large enough to be sorted by several threads
+// gives the same.
 TEST(ValueSorter, RanksFollowTheValues)
 {
-    std::mt19937 rng(5);
-    engine::RecordStore store(2);
-    std::vector<std::string> first;
-    for (int i = 0; i < 3000; ++i) {
-        std::vector<std::string> r = {std::to_string(rng() % 50), std::to_string(rng() % 3000) + "ABCDEFGHIJ"};
-        first.push_back(r[0]);
-        store.append(std::span<const std::string>(r));
-    }
-    for (const std::size_t maxDistinct : {std::size_t{0}, std::size_t{1} << 16}) {
-        const auto ranked = engine::ValueSorter(maxDistinct).sortAllRanked(store);
-        for (int f = 0; f < 2; ++f) {
-            std::vector<std::string> distinct;
-            for (std::size_t i = 0; i < store.size(); ++i)
-                distinct.emplace_back(store.value(i, f));
-            std::sort(distinct.begin(), distinct.end());
-            distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-            const engine::RankColumn ranks{ranked[static_cast<std::size_t>(f)].ranks.data(),
-                                           ranked[static_cast<std::size_t>(f)].width};
-            for (std::size_t i = 0; i < store.size(); ++i) {
-                const auto expected = std::lower_bound(distinct.begin(), distinct.end(), store.value(i, f)) - distinct.begin();
-                ASSERT_EQ(ranks[i], static_cast<std::uint32_t>(expected)) << maxDistinct << " field " << f;
+    for (const int records : {3000, 120000}) {
+        std::mt19937 rng(5);
+        engine::RecordStore store(3);
+        for (int i = 0; i < records; ++i) {
+            std::vector<std::string> r = {std::to_string(rng() % 50), std::to_string(rng() % 3000) + "ABCDEFGHIJ",
+                                          std::to_string(rng() % 100000)};
+            store.append(std::span<const std::string>(r));
+        }
+        for (const std::size_t maxDistinct : {std::size_t{0}, std::size_t{1} << 16}) {
+            const auto ranked = engine::ValueSorter(maxDistinct).sortAllRanked(store);
+            ASSERT_EQ(ranked.size(), 3u);
+            for (int f = 0; f < 3; ++f) {
+                const auto &field = ranked[static_cast<std::size_t>(f)];
+                std::vector<std::string> distinct;
+                for (std::size_t i = 0; i < store.size(); ++i)
+                    distinct.emplace_back(store.value(i, f));
+                std::sort(distinct.begin(), distinct.end());
+                distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+                const engine::RankColumn ranks{field.ranks.data(), field.width};
+                for (std::size_t i = 0; i < store.size(); ++i) {
+                    const auto expected =
+                        std::lower_bound(distinct.begin(), distinct.end(), store.value(i, f)) - distinct.begin();
+                    ASSERT_EQ(ranks[i], static_cast<std::uint32_t>(expected))
+                        << records << " " << maxDistinct << " field " << f;
+                }
+                std::vector<std::uint32_t> expected(store.size());
+                std::iota(expected.begin(), expected.end(), 0u);
+                std::stable_sort(expected.begin(), expected.end(),
+                                 [&](std::uint32_t a, std::uint32_t b) { return store.value(a, f) < store.value(b, f); });
+                ASSERT_TRUE(std::equal(expected.begin(), expected.end(), field.sorted.begin(), field.sorted.end()))
+                    << records << " " << maxDistinct << " field " << f;
             }
         }
+    }
+}
+
+// Room reserved part way, with its pages made ready by another thread while
+// the records are written, keeps every record as written, before the room,
+// in it and past it.
+TEST(RecordStore, ReservedRoomKeepsTheRecords)
+{
+    engine::RecordStore store(2);
+    std::vector<std::array<std::string, 2>> written;
+    auto add = [&](int i) {
+        written.push_back({std::to_string(i), std::string(static_cast<std::size_t>(i % 200), char('a' + i % 26))});
+        store.append(std::span<const std::string>(written.back()));
+    };
+    for (int i = 0; i < 100; ++i)
+        add(i);
+    const engine::Arena::Room room = store.reserveBytes(std::size_t{5} << 20);
+    ASSERT_NE(room.data, nullptr);
+    ASSERT_GE(room.bytes, std::size_t{5} << 20);
+    {
+        engine::largememory::Prefaulter ready(room.data, room.bytes, std::size_t{1} << 20);
+        for (int i = 100; i < 60000; ++i) {
+            add(i);
+            if (i % 1000 == 0)
+                ready.progress(double(i) / 60000);
+        }
+    }
+    ASSERT_EQ(store.size(), written.size());
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        ASSERT_EQ(store.value(i, 0), written[i][0]);
+        ASSERT_EQ(store.value(i, 1), written[i][1]);
     }
 }
 
