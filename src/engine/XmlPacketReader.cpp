@@ -288,20 +288,28 @@ void XmlPacketReader::reference(std::string &out)
     pos_ += semi + 2;
 }
 
+// Moves to the next `c`, reading further blocks as needed; fails with
+// `endsInside`, naming where the item began, when the file ends first.
+void XmlPacketReader::seek(char c, const char *endsInside, std::uint64_t start)
+{
+    for (;;) {
+        const char *d = src_.data();
+        if (const void *hit = std::memchr(d + pos_, c, src_.size() - pos_)) {
+            pos_ = static_cast<std::size_t>(static_cast<const char *>(hit) - d);
+            return;
+        }
+        pos_ = src_.size();
+        if (!fill())
+            failAt(endsInside, start);
+    }
+}
+
 void XmlPacketReader::comment()
 {
     const std::uint64_t start = offset();
     pos_ += 4; // "<!--"
     for (;;) {
-        const char *d = src_.data();
-        const void *dash = std::memchr(d + pos_, '-', src_.size() - pos_);
-        if (!dash) {
-            pos_ = src_.size();
-            if (!fill())
-                failAt("the file ends inside this comment", start);
-            continue;
-        }
-        pos_ = static_cast<std::size_t>(static_cast<const char *>(dash) - d);
+        seek('-', "the file ends inside this comment", start);
         if (!ensure(3))
             failAt("the file ends inside this comment", start);
         if (src_.data()[pos_ + 1] != '-') {
@@ -330,15 +338,7 @@ void XmlPacketReader::processingInstruction(bool declarationAllowed)
     if (!skipSpace())
         fail("'?>' or a blank is expected after the name of a processing instruction");
     for (;;) {
-        const char *d = src_.data();
-        const void *q = std::memchr(d + pos_, '?', src_.size() - pos_);
-        if (!q) {
-            pos_ = src_.size();
-            if (!fill())
-                failAt("the file ends inside this processing instruction", start);
-            continue;
-        }
-        pos_ = static_cast<std::size_t>(static_cast<const char *>(q) - d);
+        seek('?', "the file ends inside this processing instruction", start);
         if (!ensure(2))
             failAt("the file ends inside this processing instruction", start);
         ++pos_;
@@ -354,15 +354,7 @@ void XmlPacketReader::cdata()
     const std::uint64_t start = offset();
     pos_ += 9; // "<![CDATA["
     for (;;) {
-        const char *d = src_.data();
-        const void *b = std::memchr(d + pos_, ']', src_.size() - pos_);
-        if (!b) {
-            pos_ = src_.size();
-            if (!fill())
-                failAt("the file ends inside this CDATA section", start);
-            continue;
-        }
-        pos_ = static_cast<std::size_t>(static_cast<const char *>(b) - d);
+        seek(']', "the file ends inside this CDATA section", start);
         if (lookingAt("]]>")) {
             pos_ += 3;
             return;

@@ -71,6 +71,7 @@ private:
     void reserveLongValue(std::string &value, std::size_t adding);
     // A reference at pos_ ('&'), appended to `out`.
     void reference(std::string &out);
+    void seek(char c, const char *endsInside, std::uint64_t start);
     void comment();
     void processingInstruction(bool declarationAllowed);
     void cdata();
