@@ -62,26 +62,36 @@ void appendEscapedValue(OutputBuffer &out, std::string_view v)
 
 namespace {
 
+// Appends `s` to `out`, each well-formed character that `keep(cp, i)`
+// accepts as it stands, the bytes of every other one (and every byte that is
+// not well-formed UTF-8) as `lead` and two hex digits.
+template <typename Keep>
+void appendHexEscaped(std::string &out, std::string_view s, char lead, Keep keep)
+{
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t len;
+        const std::uint32_t cp = text::decodeUtf8At(s, i, len);
+        if (len > 0 && keep(cp, i)) {
+            out.append(s.substr(i, len));
+            i += len;
+            continue;
+        }
+        const std::size_t n = len > 0 ? len : 1;
+        for (std::size_t k = 0; k < n; ++k)
+            appendHexByte(out, lead, static_cast<unsigned char>(s[i + k]));
+        i += n;
+    }
+}
+
 std::string encodeName(char kind, std::string_view name, int occurrence)
 {
     std::string out(kPrefix);
     out.push_back(kind);
     if (occurrence > 1)
         out += std::to_string(occurrence);
-    for (std::size_t i = 0; i < name.size();) {
-        std::size_t len;
-        const std::uint32_t cp = text::decodeUtf8At(name, i, len);
-        const bool keep = len > 0 && isNameChar(cp) && cp != '.' && !(i == 0 && cp >= '0' && cp <= '9');
-        if (keep) {
-            out.append(name.substr(i, len));
-            i += len;
-        } else {
-            const std::size_t n = len > 0 ? len : 1;
-            for (std::size_t k = 0; k < n; ++k)
-                appendHexByte(out, '.', static_cast<unsigned char>(name[i + k]));
-            i += n;
-        }
-    }
+    appendHexEscaped(out, name, '.', [](std::uint32_t cp, std::size_t i) {
+        return isNameChar(cp) && cp != '.' && !(i == 0 && cp >= '0' && cp <= '9');
+    });
     return out;
 }
 
@@ -89,19 +99,7 @@ std::string encodeValue(std::string_view value)
 {
     std::string out;
     out.reserve(value.size() + 8);
-    for (std::size_t i = 0; i < value.size();) {
-        std::size_t len;
-        const std::uint32_t cp = text::decodeUtf8At(value, i, len);
-        if (len > 0 && isXmlChar(cp) && cp != '\\') {
-            out.append(value.substr(i, len));
-            i += len;
-        } else {
-            const std::size_t n = len > 0 ? len : 1;
-            for (std::size_t k = 0; k < n; ++k)
-                appendHexByte(out, '\\', static_cast<unsigned char>(value[i + k]));
-            i += n;
-        }
-    }
+    appendHexEscaped(out, value, '\\', [](std::uint32_t cp, std::size_t) { return isXmlChar(cp) && cp != '\\'; });
     return out;
 }
 
