@@ -27,6 +27,8 @@ public:
         size_ = size;
     }
     const std::uint64_t *words() const noexcept { return words_.data(); }
+    std::uint64_t *words() noexcept { return words_.data(); }
+    std::size_t wordCount() const noexcept { return words_.size(); }
     void reset(std::size_t size) { words_.assign((size + 63) / 64, 0); size_ = size; }
     void clear() noexcept { words_.clear(); words_.shrink_to_fit(); size_ = 0; }
     void reserve(std::size_t size) { words_.reserve((size + 63) / 64); }
@@ -43,6 +45,24 @@ public:
         for (const auto w : words_)
             n += static_cast<std::size_t>(std::popcount(w));
         return n;
+    }
+    // The set bits in [from, to).
+    std::size_t countIn(std::size_t from, std::size_t to) const noexcept
+    {
+        if (from >= to)
+            return 0;
+        std::size_t w = from >> 6;
+        const std::size_t last = (to - 1) >> 6;
+        std::uint64_t bits = words_[w] & (~std::uint64_t{0} << (from & 63));
+        std::size_t n = 0;
+        for (;;) {
+            if (w == last && (to & 63) != 0)
+                bits &= (std::uint64_t{1} << (to & 63)) - 1;
+            n += static_cast<std::size_t>(std::popcount(bits));
+            if (w == last)
+                return n;
+            bits = words_[++w];
+        }
     }
     // Calls f(position) for every set bit, in ascending order.
     template <typename F>

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace engine {
 
@@ -77,6 +79,49 @@ void test(const RankColumn &c, std::size_t first, std::uint32_t low, std::uint32
 bool matches(std::string_view value, const FilterCondition &c) noexcept
 {
     return c.matches(value);
+}
+
+// Threads worth starting for a pass over `records` records: one per few
+// million, no more than a few, so that a shared machine keeps some cores.
+std::size_t threadsFor(std::size_t records) noexcept
+{
+    constexpr std::size_t kPerThread = std::size_t{2} << 20;
+    // Asking costs a read of a system file: once is enough.
+    static const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
+    return std::clamp<std::size_t>(records / kPerThread, 1, std::min<std::size_t>(cores, 4));
+}
+
+// Runs f(0) .. f(tasks - 1), on threads of their own but the first; when no
+// thread is to be had, this one runs the rest.
+template <typename F>
+void inParallel(std::size_t tasks, F &&f)
+{
+    if (tasks <= 1) {
+        f(std::size_t{0});
+        return;
+    }
+    std::vector<std::jthread> pool;
+    pool.reserve(tasks - 1);
+    std::size_t started = 1;
+    try {
+        for (; started < tasks; ++started)
+            pool.emplace_back([&f, started] { f(started); });
+    } catch (const std::system_error &) {
+    }
+    f(std::size_t{0});
+    for (std::size_t t = started; t < tasks; ++t)
+        f(t);
+}
+
+// Setting a candidate's bit costs about this many passes over one record's rank.
+constexpr std::size_t kSetCost = 4;
+
+// Candidates few enough to be ordered by sorting their positions, with no
+// pass over every id: sorting a few thousand costs less than clearing and
+// reading a bitmap of ten million.
+std::size_t smallResult(std::size_t idSpace) noexcept
+{
+    return idSpace / 4096 + 64;
 }
 
 } // namespace
@@ -175,14 +220,88 @@ void RecordTable::remove(std::size_t position)
 
 Positions RecordTable::select(std::span<const FilterCondition> conditions) const
 {
-    Positions result;
+    Selection s;
+    search(conditions, s);
+    return std::move(s.ids);
+}
+
+void RecordTable::emitInOrder(const Bitmap &hits, std::size_t count, Positions &ids) const
+{
+    ids.resize(count);
+    const auto &pieces = order_.pieces();
+    const std::size_t total = order_.size();
+    const std::size_t tasks = std::min(threadsFor(count), pieces.empty() ? std::size_t{1} : total / 4096 + 1);
+    if (tasks <= 1) {
+        std::uint32_t *out = ids.data();
+        for (const auto &piece : pieces)
+            hits.forEachIn(piece.first, std::size_t{piece.first} + piece.count,
+                           [&](std::size_t id) { *out++ = static_cast<std::uint32_t>(id); });
+        return;
+    }
+    // Each task takes an equal share of the positions: it counts its hits,
+    // then writes them after those of the tasks before it.
+    struct Share {
+        std::size_t piece; // where the share begins
+        std::size_t offset;
+        std::size_t positions;
+        std::size_t hits = 0;
+    };
+    std::vector<Share> shares;
+    {
+        std::size_t piece = 0;
+        std::size_t offset = 0;
+        for (std::size_t t = 0; t < tasks; ++t) {
+            const std::size_t from = total * t / tasks;
+            const std::size_t to = total * (t + 1) / tasks;
+            shares.push_back({piece, offset, to - from});
+            for (std::size_t left = to - from; left > 0;) {
+                const std::size_t step = std::min<std::size_t>(left, pieces[piece].count - offset);
+                left -= step;
+                offset += step;
+                if (offset == pieces[piece].count) {
+                    ++piece;
+                    offset = 0;
+                }
+            }
+        }
+    }
+    // Calls f(first id, end id) for each run of ids in share `s`.
+    auto runs = [&](const Share &s, auto &&f) {
+        std::size_t piece = s.piece;
+        std::size_t offset = s.offset;
+        for (std::size_t left = s.positions; left > 0; ++piece, offset = 0) {
+            const std::size_t step = std::min<std::size_t>(left, pieces[piece].count - offset);
+            const std::size_t first = std::size_t{pieces[piece].first} + offset;
+            f(first, first + step);
+            left -= step;
+        }
+    };
+    inParallel(tasks, [&](std::size_t t) {
+        runs(shares[t], [&](std::size_t from, std::size_t to) { shares[t].hits += hits.countIn(from, to); });
+    });
+    std::vector<std::size_t> starts(tasks, 0);
+    for (std::size_t t = 1; t < tasks; ++t)
+        starts[t] = starts[t - 1] + shares[t - 1].hits;
+    inParallel(tasks, [&](std::size_t t) {
+        std::uint32_t *out = ids.data() + starts[t];
+        runs(shares[t], [&](std::size_t from, std::size_t to) {
+            hits.forEachIn(from, to, [&](std::size_t id) { *out++ = static_cast<std::uint32_t>(id); });
+        });
+    });
+}
+
+void RecordTable::search(std::span<const FilterCondition> conditions, Selection &out) const
+{
+    Positions &result = out.ids;
+    result.clear();
+    out.members.reset(0);
     if (conditions.empty()) {
         result.reserve(size());
         for (const auto &piece : order_.pieces()) {
             for (std::uint32_t k = 0; k < piece.count; ++k)
                 result.push_back(piece.first + k);
         }
-        return result;
+        return;
     }
 
     // Each condition names a range of its field's sorted ids, a range of
@@ -196,16 +315,25 @@ Positions RecordTable::select(std::span<const FilterCondition> conditions) const
         std::uint32_t span;
         std::size_t size() const { return base.second - base.first + added.second - added.first; }
     };
-    std::vector<Part> parts;
-    for (const FilterCondition &c : conditions) {
+    Part partsHere[8];
+    std::vector<Part> partsMore;
+    std::span<Part> parts;
+    if (conditions.size() <= std::size(partsHere)) {
+        parts = std::span<Part>(partsHere, conditions.size());
+    } else {
+        partsMore.resize(conditions.size());
+        parts = partsMore;
+    }
+    for (std::size_t i = 0; i < conditions.size(); ++i) {
+        const FilterCondition &c = conditions[i];
         const FieldIndex &index = indexes_[static_cast<std::size_t>(c.field)];
         Part p{&c, &index, index.baseRange(store_, c.text, c.prefix), index.addedRange(store_, c.text, c.prefix), 0, 0};
         const auto [low, high] = index.rankRange(p.base);
         p.low = low;
         p.span = high - low;
         if (p.size() == 0)
-            return result;
-        parts.push_back(p);
+            return;
+        parts[i] = p;
     }
     std::sort(parts.begin(), parts.end(), [](const Part &a, const Part &b) { return a.size() < b.size(); });
 
@@ -225,27 +353,59 @@ Positions RecordTable::select(std::span<const FilterCondition> conditions) const
     };
     const bool anyDead = retired_ > 0;
     auto dead = [&](std::uint32_t id) { return id < dead_.size() && dead_.test(id); };
+    const std::size_t idSpace = store_.size();
 
     // Testing the narrowest range's records costs a random read per record
     // and further condition: some 20 times a sequential one once the rank
     // columns outgrow the processor's caches, a few times while they fit.
     // Reading the rank columns from end to end costs about one per record,
-    // a little more for each further condition. Take the cheaper.
+    // a little more for each further condition, shared among threads on a
+    // large table. Take the cheaper.
     const std::size_t candidates = parts[0].base.second - parts[0].base.first;
     const std::size_t further = parts.size() - 1;
     std::size_t columnBytes = 0;
     for (const Part &p : parts)
         columnBytes += baseCount_ * static_cast<std::size_t>(p.index->ranks().width);
     const std::size_t randomCost = columnBytes > (std::size_t{16} << 20) ? 20 : 4;
-    const bool scan = further > 0 && candidates * further * randomCost * 4 > baseCount_ * (4 + further);
+    const std::size_t scanThreads = threadsFor(baseCount_);
+    const bool scan = candidates * (further > 0 ? further * randomCost * 4 : kSetCost) * scanThreads
+                      > baseCount_ * (4 + further);
+
+    if (!scan && parts[0].size() <= smallResult(idSpace)) {
+        // A few candidates: their positions sorted give the order, and the
+        // view needs no bitmap.
+        keys_.clear();
+        const bool identity = order_.identity();
+        auto keep = [&](std::uint32_t id) {
+            keys_.push_back(identity ? id : std::uint64_t{order_.positionOf(id)} << 32 | id);
+        };
+        const auto sorted = parts[0].index->sorted();
+        for (std::size_t i = parts[0].base.first; i < parts[0].base.second; ++i) {
+            const std::uint32_t id = sorted[i];
+            if (passesByRank(id) && !dead(id))
+                keep(id);
+        }
+        const auto &added = parts[0].index->added();
+        for (std::size_t i = parts[0].added.first; i < parts[0].added.second; ++i) {
+            if (passesByValue(added[i]))
+                keep(added[i]);
+        }
+        std::sort(keys_.begin(), keys_.end());
+        result.resize(keys_.size());
+        for (std::size_t i = 0; i < keys_.size(); ++i)
+            result[i] = static_cast<std::uint32_t>(keys_[i]);
+        return;
+    }
+
+    Bitmap &hits = out.members;
+    hits.reserve(idSpace + idSpace / 8 + 64); // room for records added to the view later
+    hits.reset(idSpace);
+    std::size_t count = 0;
     if (!scan) {
-        Bitmap &hits = scratch_;
-        hits.reset(store_.size());
-        std::size_t count = 0;
         const auto sorted = parts[0].index->sorted();
         constexpr std::size_t kAhead = 16; // reads under way at once
         for (std::size_t i = parts[0].base.first; i < parts[0].base.second; ++i) {
-            if (randomCost > 4 && i + kAhead < parts[0].base.second) {
+            if (randomCost > 4 && further > 0 && i + kAhead < parts[0].base.second) {
                 const std::uint32_t ahead = sorted[i + kAhead];
                 for (std::size_t k = 1; k < parts.size(); ++k) {
                     const RankColumn &r = parts[k].index->ranks();
@@ -258,55 +418,52 @@ Positions RecordTable::select(std::span<const FilterCondition> conditions) const
                 ++count;
             }
         }
-        const auto &added = parts[0].index->added();
-        for (std::size_t i = parts[0].added.first; i < parts[0].added.second; ++i) {
-            if (passesByValue(added[i])) {
-                hits.set(added[i]);
+    } else {
+        // The records read with the file, 64 at a time by their ranks, each
+        // thread a share of the words.
+        const std::size_t words = baseCount_ / 64;
+        std::vector<std::size_t> counts(scanThreads, 0);
+        std::uint64_t *bits = hits.words();
+        inParallel(scanThreads, [&](std::size_t t) {
+            alignas(64) unsigned char pass[64];
+            std::size_t n = 0;
+            for (std::size_t w = words * t / scanThreads, end = words * (t + 1) / scanThreads; w < end; ++w) {
+                const std::size_t id = w * 64;
+                test(parts[0].index->ranks(), id, parts[0].low, parts[0].span, pass, false);
+                bool any = anySet(pass);
+                for (std::size_t k = 1; any && k < parts.size(); ++k) {
+                    test(parts[k].index->ranks(), id, parts[k].low, parts[k].span, pass, true);
+                    any = anySet(pass);
+                }
+                if (!any)
+                    continue;
+                std::uint64_t word = packed(pass);
+                if (anyDead)
+                    word &= ~deadWord(w);
+                bits[w] = word;
+                n += static_cast<std::size_t>(std::popcount(word));
+            }
+            counts[t] = n;
+        });
+        for (const std::size_t n : counts)
+            count += n;
+        for (std::size_t id = words * 64; id < baseCount_; ++id) {
+            const auto r = static_cast<std::uint32_t>(id);
+            if (parts[0].index->ranks()[r] - parts[0].low < parts[0].span && passesByRank(r) && !dead(r)) {
+                hits.set(id);
                 ++count;
             }
         }
-        result.reserve(count + 256); // room for records inserted into the view
-        for (const auto &piece : order_.pieces())
-            hits.forEachIn(piece.first, std::size_t{piece.first} + piece.count,
-                           [&](std::size_t id) { result.push_back(static_cast<std::uint32_t>(id)); });
-        return result;
     }
-
-    result.reserve(parts[0].size() + 256); // no more than pass the narrowest condition
-    alignas(64) unsigned char pass[64];
-    for (const auto &piece : order_.pieces()) {
-        const std::size_t first = piece.first;
-        const std::size_t end = first + piece.count;
-        std::size_t id = first;
-        // The records read with the file, 64 at a time by their ranks.
-        const std::size_t baseEnd = std::min(end, baseCount_);
-        for (; id + 64 <= baseEnd; id += 64) {
-            test(parts[0].index->ranks(), id, parts[0].low, parts[0].span, pass, false);
-            bool any = anySet(pass);
-            for (std::size_t k = 1; any && k < parts.size(); ++k) {
-                test(parts[k].index->ranks(), id, parts[k].low, parts[k].span, pass, true);
-                any = anySet(pass);
-            }
-            if (!any)
-                continue;
-            for (std::uint64_t bits = packed(pass); bits; bits &= bits - 1) {
-                const auto r = static_cast<std::uint32_t>(id + static_cast<std::size_t>(std::countr_zero(bits)));
-                if (!anyDead || !dead(r))
-                    result.push_back(r);
-            }
-        }
-        for (; id < baseEnd; ++id) {
-            const auto r = static_cast<std::uint32_t>(id);
-            if (parts[0].index->ranks()[r] - parts[0].low < parts[0].span && passesByRank(r) && !dead(r))
-                result.push_back(r);
-        }
-        // Records added since.
-        for (; id < end; ++id) {
-            if (passesByValue(static_cast<std::uint32_t>(id)))
-                result.push_back(static_cast<std::uint32_t>(id));
+    // Records added since the file was read.
+    const auto &added = parts[0].index->added();
+    for (std::size_t i = parts[0].added.first; i < parts[0].added.second; ++i) {
+        if (passesByValue(added[i])) {
+            hits.set(added[i]);
+            ++count;
         }
     }
-    return result;
+    emitInOrder(hits, count, result);
 }
 
 long long RecordTable::findFirst(const RecordView &view, int field, std::string_view prefix) const
