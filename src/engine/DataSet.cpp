@@ -40,7 +40,7 @@ void DataSet::Impl::showFiltered(const std::vector<FilterCondition> &conditions)
 {
     notify(Kind::Changing);
     if (conditions.empty()) {
-        view.showAll(table.order());
+        view.showAll(table.order(), spare);
     } else {
         table.search(conditions, spare);
         view.show(spare, table.order());

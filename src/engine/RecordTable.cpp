@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <barrier>
+#include <latch>
+#include <limits>
+#include <cstdlib>
 #include <system_error>
 #include <thread>
 
@@ -14,18 +18,20 @@ namespace engine {
 namespace {
 
 // Sets pass[j] to whether the rank of record first + j lies in [low, low + span), for j < 64.
+// The arithmetic is in the column's own width, so that a vector register
+// tests as many records as it holds ranks; `span` must fit in that width.
 template <typename T>
-void rankTest(const T *ranks, std::uint32_t low, std::uint32_t span, unsigned char *pass) noexcept
+void rankTest(const T *ranks, T low, T span, unsigned char *pass) noexcept
 {
     for (int j = 0; j < 64; ++j)
-        pass[j] = static_cast<std::uint32_t>(ranks[j]) - low < span;
+        pass[j] = static_cast<T>(ranks[j] - low) < span;
 }
 
 template <typename T>
-void rankAnd(const T *ranks, std::uint32_t low, std::uint32_t span, unsigned char *pass) noexcept
+void rankAnd(const T *ranks, T low, T span, unsigned char *pass) noexcept
 {
     for (int j = 0; j < 64; ++j)
-        pass[j] &= static_cast<std::uint32_t>(ranks[j]) - low < span;
+        pass[j] &= static_cast<T>(ranks[j] - low) < span;
 }
 
 bool anySet(const unsigned char *pass) noexcept
@@ -54,26 +60,50 @@ std::uint64_t packed(const unsigned char *pass) noexcept
     return bits;
 }
 
+template <typename T>
+void testAs(const void *column, std::size_t first, std::uint32_t low, std::uint32_t span, unsigned char *pass,
+            bool andWith) noexcept
+{
+    const T *r = static_cast<const T *>(column) + first;
+    if (span > std::numeric_limits<T>::max()) {
+        // Every rank the width holds passes (low is 0).
+        if (!andWith)
+            std::memset(pass, 1, 64);
+        return;
+    }
+    const auto l = static_cast<T>(low);
+    const auto s = static_cast<T>(span);
+    andWith ? rankAnd(r, l, s, pass) : rankTest(r, l, s, pass);
+}
+
 void test(const RankColumn &c, std::size_t first, std::uint32_t low, std::uint32_t span, unsigned char *pass,
           bool andWith) noexcept
 {
     switch (c.width) {
-    case 1: {
-        const auto *r = static_cast<const std::uint8_t *>(c.data) + first;
-        andWith ? rankAnd(r, low, span, pass) : rankTest(r, low, span, pass);
-        break;
+    case 1: testAs<std::uint8_t>(c.data, first, low, span, pass, andWith); break;
+    case 2: testAs<std::uint16_t>(c.data, first, low, span, pass, andWith); break;
+    default: testAs<std::uint32_t>(c.data, first, low, span, pass, andWith); break;
     }
-    case 2: {
-        const auto *r = static_cast<const std::uint16_t *>(c.data) + first;
-        andWith ? rankAnd(r, low, span, pass) : rankTest(r, low, span, pass);
-        break;
-    }
-    default: {
-        const auto *r = static_cast<const std::uint32_t *>(c.data) + first;
-        andWith ? rankAnd(r, low, span, pass) : rankTest(r, low, span, pass);
-        break;
-    }
-    }
+}
+
+// The set bits of words[from, to) (bit positions), with the processor's own
+// count instruction where it has one.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("popcnt", "default")))
+#endif
+std::size_t countBits(const std::uint64_t *words, std::size_t from, std::size_t to) noexcept
+{
+    if (from >= to)
+        return 0;
+    std::size_t w = from >> 6;
+    const std::size_t last = (to - 1) >> 6;
+    std::uint64_t bits = words[w] & (~std::uint64_t{0} << (from & 63));
+    std::size_t n = 0;
+    for (; w < last; bits = words[++w])
+        n += static_cast<std::size_t>(__builtin_popcountll(bits));
+    if ((to & 63) != 0)
+        bits &= (std::uint64_t{1} << (to & 63)) - 1;
+    return n + static_cast<std::size_t>(__builtin_popcountll(bits));
 }
 
 bool matches(std::string_view value, const FilterCondition &c) noexcept
@@ -83,45 +113,59 @@ bool matches(std::string_view value, const FilterCondition &c) noexcept
 
 // Threads worth starting for a pass over `records` records: one per few
 // million, no more than a few, so that a shared machine keeps some cores.
-std::size_t threadsFor(std::size_t records) noexcept
+std::size_t threadsFor(std::size_t records, std::size_t kPerThread = std::size_t{2} << 20) noexcept
 {
-    constexpr std::size_t kPerThread = std::size_t{2} << 20;
     // Asking costs a read of a system file: once is enough.
     static const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
     return std::clamp<std::size_t>(records / kPerThread, 1, std::min<std::size_t>(cores, 4));
 }
 
-// Runs f(0) .. f(tasks - 1), on threads of their own but the first; when no
-// thread is to be had, this one runs the rest.
+// Runs f(0) .. f(tasks - 1) at once, each but the first on a thread of its
+// own; false, having run none, when the threads are not to be had.
+template <typename F>
+bool together(std::size_t tasks, F &f)
+{
+    std::latch go(1);
+    bool abandon = false; // written before go opens, read after
+    std::vector<std::jthread> pool;
+    pool.reserve(tasks - 1);
+    try {
+        for (std::size_t t = 1; t < tasks; ++t)
+            pool.emplace_back([&go, &abandon, &f, t] {
+                go.wait();
+                if (!abandon)
+                    f(t);
+            });
+    } catch (const std::system_error &) {
+        abandon = true;
+        go.count_down();
+        return false;
+    }
+    go.count_down();
+    f(std::size_t{0});
+    return true;
+}
+
+// Runs f(0) .. f(tasks - 1), on threads where to be had.
 template <typename F>
 void inParallel(std::size_t tasks, F &&f)
 {
-    if (tasks <= 1) {
-        f(std::size_t{0});
+    if (tasks > 1 && together(tasks, f))
         return;
-    }
-    std::vector<std::jthread> pool;
-    pool.reserve(tasks - 1);
-    std::size_t started = 1;
-    try {
-        for (; started < tasks; ++started)
-            pool.emplace_back([&f, started] { f(started); });
-    } catch (const std::system_error &) {
-    }
-    f(std::size_t{0});
-    for (std::size_t t = started; t < tasks; ++t)
+    for (std::size_t t = 0; t < tasks; ++t)
         f(t);
 }
 
-// Setting a candidate's bit costs about this many passes over one record's rank.
-constexpr std::size_t kSetCost = 4;
+// Setting a candidate's bit, in random order, and writing it out costs
+// about six times what testing one record's rank in a pass does.
+constexpr std::size_t kSetCost = 24;
 
 // Candidates few enough to be ordered by sorting their positions, with no
-// pass over every id: sorting a few thousand costs less than clearing and
-// reading a bitmap of ten million.
+// pass over every id: sorting ten thousand costs about what clearing and
+// reading a bitmap of ten million does.
 std::size_t smallResult(std::size_t idSpace) noexcept
 {
-    return idSpace / 4096 + 64;
+    return idSpace / 1024 + 64;
 }
 
 } // namespace
@@ -230,12 +274,18 @@ void RecordTable::emitInOrder(const Bitmap &hits, std::size_t count, Positions &
     ids.resize(count);
     const auto &pieces = order_.pieces();
     const std::size_t total = order_.size();
-    const std::size_t tasks = std::min(threadsFor(count), pieces.empty() ? std::size_t{1} : total / 4096 + 1);
-    if (tasks <= 1) {
+    // Writing a hit costs about what reading 64 records' bits does; a thread
+    // costs about as much as a quarter of a million.
+    const std::size_t tasks =
+        std::min(threadsFor(total / 64 + count, std::size_t{1} << 18), pieces.empty() ? std::size_t{1} : total / 4096 + 1);
+    auto alone = [&] {
         std::uint32_t *out = ids.data();
         for (const auto &piece : pieces)
             hits.forEachIn(piece.first, std::size_t{piece.first} + piece.count,
                            [&](std::size_t id) { *out++ = static_cast<std::uint32_t>(id); });
+    };
+    if (tasks <= 1) {
+        alone();
         return;
     }
     // Each task takes an equal share of the positions: it counts its hits,
@@ -276,18 +326,23 @@ void RecordTable::emitInOrder(const Bitmap &hits, std::size_t count, Positions &
             left -= step;
         }
     };
-    inParallel(tasks, [&](std::size_t t) {
-        runs(shares[t], [&](std::size_t from, std::size_t to) { shares[t].hits += hits.countIn(from, to); });
-    });
-    std::vector<std::size_t> starts(tasks, 0);
-    for (std::size_t t = 1; t < tasks; ++t)
-        starts[t] = starts[t - 1] + shares[t - 1].hits;
-    inParallel(tasks, [&](std::size_t t) {
-        std::uint32_t *out = ids.data() + starts[t];
+    // Counting, then writing after the shares before: one set of threads
+    // for both, meeting between.
+    std::barrier meet(static_cast<std::ptrdiff_t>(tasks));
+    auto share = [&](std::size_t t) {
+        runs(shares[t],
+             [&](std::size_t from, std::size_t to) { shares[t].hits += countBits(hits.words(), from, to); });
+        meet.arrive_and_wait();
+        std::size_t start = 0;
+        for (std::size_t k = 0; k < t; ++k)
+            start += shares[k].hits;
+        std::uint32_t *out = ids.data() + start;
         runs(shares[t], [&](std::size_t from, std::size_t to) {
             hits.forEachIn(from, to, [&](std::size_t id) { *out++ = static_cast<std::uint32_t>(id); });
         });
-    });
+    };
+    if (!together(tasks, share))
+        alone();
 }
 
 void RecordTable::search(std::span<const FilterCondition> conditions, Selection &out) const
@@ -371,6 +426,27 @@ void RecordTable::search(std::span<const FilterCondition> conditions, Selection 
     const bool scan = candidates * (further > 0 ? further * randomCost * 4 : kSetCost) * scanThreads
                       > baseCount_ * (4 + further);
 
+    // Calls f(id) for each record read with the file that passes, from the
+    // narrowest condition's range, reading the further rank columns ahead
+    // when they lie beyond the caches.
+    auto forEachCandidate = [&](auto &&f) {
+        const auto sorted = parts[0].index->sorted();
+        constexpr std::size_t kAhead = 16; // reads under way at once
+        for (std::size_t i = parts[0].base.first; i < parts[0].base.second; ++i) {
+            if (randomCost > 4 && further > 0 && i + kAhead < parts[0].base.second) {
+                const std::uint32_t ahead = sorted[i + kAhead];
+                for (std::size_t k = 1; k < parts.size(); ++k) {
+                    const RankColumn &r = parts[k].index->ranks();
+                    __builtin_prefetch(static_cast<const char *>(r.data)
+                                       + std::size_t{ahead} * static_cast<std::size_t>(r.width));
+                }
+            }
+            const std::uint32_t id = sorted[i];
+            if (passesByRank(id) && !dead(id))
+                f(id);
+        }
+    };
+
     if (!scan && parts[0].size() <= smallResult(idSpace)) {
         // A few candidates: their positions sorted give the order, and the
         // view needs no bitmap.
@@ -379,12 +455,7 @@ void RecordTable::search(std::span<const FilterCondition> conditions, Selection 
         auto keep = [&](std::uint32_t id) {
             keys_.push_back(identity ? id : std::uint64_t{order_.positionOf(id)} << 32 | id);
         };
-        const auto sorted = parts[0].index->sorted();
-        for (std::size_t i = parts[0].base.first; i < parts[0].base.second; ++i) {
-            const std::uint32_t id = sorted[i];
-            if (passesByRank(id) && !dead(id))
-                keep(id);
-        }
+        forEachCandidate(keep);
         const auto &added = parts[0].index->added();
         for (std::size_t i = parts[0].added.first; i < parts[0].added.second; ++i) {
             if (passesByValue(added[i]))
@@ -402,22 +473,10 @@ void RecordTable::search(std::span<const FilterCondition> conditions, Selection 
     hits.reset(idSpace);
     std::size_t count = 0;
     if (!scan) {
-        const auto sorted = parts[0].index->sorted();
-        constexpr std::size_t kAhead = 16; // reads under way at once
-        for (std::size_t i = parts[0].base.first; i < parts[0].base.second; ++i) {
-            if (randomCost > 4 && further > 0 && i + kAhead < parts[0].base.second) {
-                const std::uint32_t ahead = sorted[i + kAhead];
-                for (std::size_t k = 1; k < parts.size(); ++k) {
-                    const RankColumn &r = parts[k].index->ranks();
-                    __builtin_prefetch(static_cast<const char *>(r.data) + std::size_t{ahead} * static_cast<std::size_t>(r.width));
-                }
-            }
-            const std::uint32_t id = sorted[i];
-            if (passesByRank(id) && !dead(id)) {
-                hits.set(id);
-                ++count;
-            }
-        }
+        forEachCandidate([&](std::uint32_t id) {
+            hits.set(id);
+            ++count;
+        });
     } else {
         // The records read with the file, 64 at a time by their ranks, each
         // thread a share of the words.
@@ -441,7 +500,7 @@ void RecordTable::search(std::span<const FilterCondition> conditions, Selection 
                 if (anyDead)
                     word &= ~deadWord(w);
                 bits[w] = word;
-                n += static_cast<std::size_t>(std::popcount(word));
+                n += countBits(&word, 0, 64);
             }
             counts[t] = n;
         });

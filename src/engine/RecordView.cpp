@@ -17,6 +17,14 @@ void RecordView::showAll(const RecordOrder &order)
     members_.reset(0); // keeps its memory for the next search
 }
 
+void RecordView::showAll(const RecordOrder &order, Selection &spare)
+{
+    if (spare.ids.capacity() < rows_.capacity())
+        std::swap(spare.ids, rows_);
+    spare.ids.clear();
+    showAll(order);
+}
+
 void RecordView::show(Positions ids, const RecordOrder &order, std::size_t idSpace)
 {
     order_ = &order;

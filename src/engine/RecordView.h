@@ -30,6 +30,9 @@ class RecordView {
 public:
     // Every record of `order`, which must outlive the view (or the next show).
     void showAll(const RecordOrder &order);
+    // The same, leaving the memory of the rows shown in `spare` when that
+    // holds less, for the next search.
+    void showAll(const RecordOrder &order, Selection &spare);
     // `ids` in the data set's order; `idSpace`: the ids in use are below it.
     void show(Positions ids, const RecordOrder &order, std::size_t idSpace);
     // Shows what `selection` holds; leaves in it the view's former memory,
