@@ -46,24 +46,6 @@ public:
             n += static_cast<std::size_t>(std::popcount(w));
         return n;
     }
-    // The set bits in [from, to).
-    std::size_t countIn(std::size_t from, std::size_t to) const noexcept
-    {
-        if (from >= to)
-            return 0;
-        std::size_t w = from >> 6;
-        const std::size_t last = (to - 1) >> 6;
-        std::uint64_t bits = words_[w] & (~std::uint64_t{0} << (from & 63));
-        std::size_t n = 0;
-        for (;;) {
-            if (w == last && (to & 63) != 0)
-                bits &= (std::uint64_t{1} << (to & 63)) - 1;
-            n += static_cast<std::size_t>(std::popcount(bits));
-            if (w == last)
-                return n;
-            bits = words_[++w];
-        }
-    }
     // Calls f(position) for every set bit, in ascending order.
     template <typename F>
     void forEach(F &&f) const

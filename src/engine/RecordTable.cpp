@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <atomic>
 #include <barrier>
 #include <latch>
 #include <limits>
@@ -111,10 +112,15 @@ bool matches(std::string_view value, const FilterCondition &c) noexcept
     return c.matches(value);
 }
 
-// Threads worth starting for a pass over `records` records: one per few
-// million, no more than a few, so that a shared machine keeps some cores.
-std::size_t threadsFor(std::size_t records, std::size_t kPerThread = std::size_t{2} << 20) noexcept
+// Records worth a thread of their own in a pass over the rank columns.
+std::atomic<std::size_t> recordsPerThread{std::size_t{2} << 20};
+
+// Threads worth starting for work on `records` records, a thread taking
+// recordsPerThread / share of them; no more than a few, so that a shared
+// machine keeps some cores.
+std::size_t threadsFor(std::size_t records, std::size_t share = 1) noexcept
 {
+    const std::size_t kPerThread = std::max<std::size_t>(recordsPerThread.load(std::memory_order_relaxed) / share, 1);
     // Asking costs a read of a system file: once is enough.
     static const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
     return std::clamp<std::size_t>(records / kPerThread, 1, std::min<std::size_t>(cores, 4));
@@ -159,6 +165,39 @@ void inParallel(std::size_t tasks, F &&f)
 // Setting a candidate's bit, in random order, and writing it out costs
 // about six times what testing one record's rank in a pass does.
 constexpr std::size_t kSetCost = 24;
+
+// Sorts `keys`, which come as ascending runs (a value's records in the
+// index lie in id order, mostly): merging the runs pairwise costs less than
+// sorting when they are few. `spare` is memory to merge into.
+void sortRuns(std::vector<std::uint64_t> &keys, std::vector<std::uint64_t> &spare)
+{
+    thread_local std::vector<std::size_t> starts;
+    starts.clear();
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (i == 0 || keys[i] < keys[i - 1])
+            starts.push_back(i);
+    if (starts.size() <= 1)
+        return;
+    if (starts.size() > keys.size() / 8) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    starts.push_back(keys.size());
+    spare.resize(keys.size());
+    while (starts.size() > 2) {
+        std::size_t kept = 0;
+        for (std::size_t r = 0; r + 1 < starts.size(); r += 2) {
+            const auto first = keys.begin() + static_cast<std::ptrdiff_t>(starts[r]);
+            const auto middle = keys.begin() + static_cast<std::ptrdiff_t>(starts[r + 1]);
+            const auto last = r + 2 < starts.size() ? keys.begin() + static_cast<std::ptrdiff_t>(starts[r + 2]) : middle;
+            std::merge(first, middle, middle, last, spare.begin() + static_cast<std::ptrdiff_t>(starts[r]));
+            starts[kept++] = starts[r];
+        }
+        starts[kept++] = keys.size();
+        starts.resize(kept);
+        keys.swap(spare);
+    }
+}
 
 // Candidates few enough to be ordered by sorting their positions, with no
 // pass over every id: sorting ten thousand costs about what clearing and
@@ -277,7 +316,7 @@ void RecordTable::emitInOrder(const Bitmap &hits, std::size_t count, Positions &
     // Writing a hit costs about what reading 64 records' bits does; a thread
     // costs about as much as a quarter of a million.
     const std::size_t tasks =
-        std::min(threadsFor(total / 64 + count, std::size_t{1} << 18), pieces.empty() ? std::size_t{1} : total / 4096 + 1);
+        std::min(threadsFor(total / 64 + count, 8), pieces.empty() ? std::size_t{1} : total / 4096 + 1);
     auto alone = [&] {
         std::uint32_t *out = ids.data();
         for (const auto &piece : pieces)
@@ -461,7 +500,7 @@ void RecordTable::search(std::span<const FilterCondition> conditions, Selection 
             if (passesByValue(added[i]))
                 keep(added[i]);
         }
-        std::sort(keys_.begin(), keys_.end());
+        sortRuns(keys_, merged_);
         result.resize(keys_.size());
         for (std::size_t i = 0; i < keys_.size(); ++i)
             result[i] = static_cast<std::uint32_t>(keys_[i]);
@@ -566,6 +605,11 @@ long long RecordTable::findFirst(const RecordView &view, int field, std::string_
     for (std::size_t i = added.first; i < added.second; ++i)
         consider(index.added()[i]);
     return best == SIZE_MAX ? -1 : view.rowOf(bestId);
+}
+
+void RecordTable::setRecordsPerThread(std::size_t records) noexcept
+{
+    recordsPerThread.store(records > 0 ? records : std::size_t{2} << 20, std::memory_order_relaxed);
 }
 
 void RecordTable::detachFromFile() noexcept

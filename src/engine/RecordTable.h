@@ -78,6 +78,10 @@ public:
 
     std::size_t memoryBytes() const noexcept;
 
+    // Records a search gives each thread it starts (some two million unless
+    // set); tests set a few thousand to take the threaded ways on small tables.
+    static void setRecordsPerThread(std::size_t records) noexcept;
+
 private:
     // Whether indexes read with the file look right (a sample of neighbours in order).
     bool plausible(const std::vector<DataPacket::StoredIndex> &indexes) const;
@@ -100,6 +104,7 @@ private:
     Bitmap dead_; // ids no longer in the order; as long as the highest one
     std::size_t retired_ = 0; // ids set in dead_
     mutable std::vector<std::uint64_t> keys_; // a small search's hits by position, kept for their memory
+    mutable std::vector<std::uint64_t> merged_;
 };
 
 } // namespace engine
