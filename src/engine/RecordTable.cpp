@@ -66,10 +66,12 @@ void testAs(const void *column, std::size_t first, std::uint32_t low, std::uint3
             bool andWith) noexcept
 {
     const T *r = static_cast<const T *>(column) + first;
-    if (span > std::numeric_limits<T>::max()) {
-        // Every rank the width holds passes (low is 0).
-        if (!andWith)
-            std::memset(pass, 1, 64);
+    if (span > std::numeric_limits<T>::max() || low > std::numeric_limits<T>::max()) {
+        // A range wider than the column's ranks: in full width.
+        for (int j = 0; j < 64; ++j) {
+            const bool in = static_cast<std::uint32_t>(r[j]) - low < span;
+            pass[j] = andWith ? pass[j] & in : in;
+        }
         return;
     }
     const auto l = static_cast<T>(low);
@@ -311,6 +313,8 @@ Positions RecordTable::select(std::span<const FilterCondition> conditions) const
 void RecordTable::emitInOrder(const Bitmap &hits, std::size_t count, Positions &ids) const
 {
     ids.resize(count);
+    if (count == 0)
+        return;
     const auto &pieces = order_.pieces();
     const std::size_t total = order_.size();
     // Writing a hit costs about what reading 64 records' bits does; a thread

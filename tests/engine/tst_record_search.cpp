@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -232,5 +233,36 @@ INSTANTIATE_TEST_SUITE_P(
                       SearchCase{"all_edits_on_threads", Edits::All, 2048},
                       SearchCase{"deleted_on_threads", Edits::Deleted, 4096}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A field of exactly 256 distinct values has one-byte ranks whose every
+// value a condition may cover: the whole range must still pass.
+TEST(RecordSearchRanks, RangeAsWideAsTheRankWidthPassesEveryRecord)
+{
+    std::mt19937 rng(99);
+    Tables t;
+    engine::DataPacket packet;
+    packet.fields.resize(3);
+    packet.records = engine::RecordStore(3);
+    for (int i = 0; i < 8192; ++i) {
+        char value[8];
+        std::snprintf(value, sizeof value, "v%03d", i % 256);
+        t.model.push_back({value, std::to_string(rng() % 3), ""});
+        packet.records.append(std::span<const std::string>(t.model.back()));
+    }
+    t.table = RecordTable(std::move(packet));
+    ASSERT_EQ(t.table.index(0).ranks().width, 1);
+    for (const auto &conditions : std::vector<std::vector<FilterCondition>>{
+             {condition(0, "v")},
+             {condition(0, "v"), condition(1, "1")},
+             {condition(1, "2"), condition(0, "")},
+             {condition(0, "v2")},
+         }) {
+        engine::RecordView view;
+        engine::Selection selection;
+        t.table.search(conditions, selection);
+        view.show(selection, t.table.order());
+        expectShows(t, view, scan(t, conditions), conditions[0].text + " and more");
+    }
+}
 
 } // namespace
