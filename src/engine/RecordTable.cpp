@@ -7,8 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <atomic>
-#include <barrier>
-#include <latch>
+#include <memory>
 #include <limits>
 #include <cstdlib>
 #include <system_error>
@@ -128,40 +127,44 @@ std::size_t threadsFor(std::size_t records, std::size_t share = 1) noexcept
     return std::clamp<std::size_t>(records / kPerThread, 1, std::min<std::size_t>(cores, 4));
 }
 
-// Runs f(0) .. f(tasks - 1) at once, each but the first on a thread of its
-// own; false, having run none, when the threads are not to be had.
+// Does f(0) .. f(chunks - 1) on this thread and up to `helpers` more, each
+// taking the next chunk none has taken, and returns when all are done. On a
+// busy machine a helper the system runs late finds no chunk left and is no
+// cause to wait: the work never waits for a thread, only for a chunk under
+// way. Helpers hold only the shared count, so they may outlive the call.
 template <typename F>
-bool together(std::size_t tasks, F &f)
+void shareOut(std::size_t chunks, std::size_t helpers, F &f)
 {
-    std::latch go(1);
-    bool abandon = false; // written before go opens, read after
-    std::vector<std::jthread> pool;
-    pool.reserve(tasks - 1);
-    try {
-        for (std::size_t t = 1; t < tasks; ++t)
-            pool.emplace_back([&go, &abandon, &f, t] {
-                go.wait();
-                if (!abandon)
-                    f(t);
-            });
-    } catch (const std::system_error &) {
-        abandon = true;
-        go.count_down();
-        return false;
-    }
-    go.count_down();
-    f(std::size_t{0});
-    return true;
-}
+    struct Work {
+        std::atomic<std::size_t> next{0};
+        std::atomic<std::size_t> done{0};
+        std::size_t chunks = 0;
+        void *f = nullptr;
+        void (*call)(void *, std::size_t) = nullptr;
 
-// Runs f(0) .. f(tasks - 1), on threads where to be had.
-template <typename F>
-void inParallel(std::size_t tasks, F &&f)
-{
-    if (tasks > 1 && together(tasks, f))
-        return;
-    for (std::size_t t = 0; t < tasks; ++t)
-        f(t);
+        void run()
+        {
+            for (std::size_t c; (c = next.fetch_add(1)) < chunks;) {
+                call(f, c);
+                if (done.fetch_add(1) + 1 == chunks)
+                    done.notify_all();
+            }
+        }
+    };
+    auto work = std::make_shared<Work>();
+    work->chunks = chunks;
+    work->f = &f;
+    work->call = [](void *g, std::size_t c) { (*static_cast<F *>(g))(c); };
+    for (std::size_t h = 0; h < helpers && h + 1 < chunks; ++h) {
+        try {
+            std::thread([work] { work->run(); }).detach();
+        } catch (const std::system_error &) {
+            break; // this thread does the rest
+        }
+    }
+    work->run();
+    for (std::size_t d = work->done.load(); d < chunks; d = work->done.load())
+        work->done.wait(d);
 }
 
 // Setting a candidate's bit, in random order, and writing it out costs
@@ -319,7 +322,7 @@ void RecordTable::emitInOrder(const Bitmap &hits, std::size_t count, Positions &
     const std::size_t total = order_.size();
     // Writing a hit costs about what reading 64 records' bits does; a thread
     // costs about as much as a quarter of a million.
-    const std::size_t tasks =
+    std::size_t tasks =
         std::min(threadsFor(total / 64 + count, 8), pieces.empty() ? std::size_t{1} : total / 4096 + 1);
     auto alone = [&] {
         std::uint32_t *out = ids.data();
@@ -331,8 +334,10 @@ void RecordTable::emitInOrder(const Bitmap &hits, std::size_t count, Positions &
         alone();
         return;
     }
-    // Each task takes an equal share of the positions: it counts its hits,
-    // then writes them after those of the tasks before it.
+    // The positions in equal shares, a few per thread: each share's hits
+    // are counted, then written after those of the shares before it.
+    const std::size_t helpers = tasks - 1;
+    tasks *= 4;
     struct Share {
         std::size_t piece; // where the share begins
         std::size_t offset;
@@ -369,23 +374,22 @@ void RecordTable::emitInOrder(const Bitmap &hits, std::size_t count, Positions &
             left -= step;
         }
     };
-    // Counting, then writing after the shares before: one set of threads
-    // for both, meeting between.
-    std::barrier meet(static_cast<std::ptrdiff_t>(tasks));
-    auto share = [&](std::size_t t) {
+    // Counting, then writing after the shares before.
+    auto countShare = [&](std::size_t t) {
         runs(shares[t],
              [&](std::size_t from, std::size_t to) { shares[t].hits += countBits(hits.words(), from, to); });
-        meet.arrive_and_wait();
-        std::size_t start = 0;
-        for (std::size_t k = 0; k < t; ++k)
-            start += shares[k].hits;
-        std::uint32_t *out = ids.data() + start;
+    };
+    shareOut(shares.size(), helpers, countShare);
+    std::vector<std::size_t> starts(shares.size(), 0);
+    for (std::size_t t = 1; t < shares.size(); ++t)
+        starts[t] = starts[t - 1] + shares[t - 1].hits;
+    auto writeShare = [&](std::size_t t) {
+        std::uint32_t *out = ids.data() + starts[t];
         runs(shares[t], [&](std::size_t from, std::size_t to) {
             hits.forEachIn(from, to, [&](std::size_t id) { *out++ = static_cast<std::uint32_t>(id); });
         });
     };
-    if (!together(tasks, share))
-        alone();
+    shareOut(shares.size(), helpers, writeShare);
 }
 
 void RecordTable::search(std::span<const FilterCondition> conditions, Selection &out) const
@@ -524,12 +528,13 @@ void RecordTable::search(std::span<const FilterCondition> conditions, Selection 
         // The records read with the file, 64 at a time by their ranks, each
         // thread a share of the words.
         const std::size_t words = baseCount_ / 64;
-        std::vector<std::size_t> counts(scanThreads, 0);
+        const std::size_t chunks = scanThreads > 1 ? scanThreads * 8 : 1;
+        std::vector<std::size_t> counts(chunks, 0);
         std::uint64_t *bits = hits.words();
-        inParallel(scanThreads, [&](std::size_t t) {
+        auto scanChunk = [&](std::size_t t) {
             alignas(64) unsigned char pass[64];
             std::size_t n = 0;
-            for (std::size_t w = words * t / scanThreads, end = words * (t + 1) / scanThreads; w < end; ++w) {
+            for (std::size_t w = words * t / chunks, end = words * (t + 1) / chunks; w < end; ++w) {
                 const std::size_t id = w * 64;
                 test(parts[0].index->ranks(), id, parts[0].low, parts[0].span, pass, false);
                 bool any = anySet(pass);
@@ -546,7 +551,8 @@ void RecordTable::search(std::span<const FilterCondition> conditions, Selection 
                 n += countBits(&word, 0, 64);
             }
             counts[t] = n;
-        });
+        };
+        shareOut(chunks, scanThreads - 1, scanChunk);
         for (const std::size_t n : counts)
             count += n;
         for (std::size_t id = words * 64; id < baseCount_; ++id) {
