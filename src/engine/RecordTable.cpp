@@ -4,12 +4,11 @@
 #include "engine/ValueSorter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
-#include <atomic>
-#include <memory>
 #include <limits>
-#include <cstdlib>
+#include <memory>
 #include <system_error>
 #include <thread>
 
