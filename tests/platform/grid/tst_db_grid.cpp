@@ -239,6 +239,8 @@ private slots:
     void keysScrollFar();
     void scrollingLeavesTheRecord_data();
     void scrollingLeavesTheRecord();
+    void keysOnARecordScrolledOut_data();
+    void keysOnARecordScrolledOut();
     void clicksAfterScrolling();
     void indicatorMarksTheRowAfterScrolling();
     void editorAcrossScrolling_data();
@@ -971,6 +973,46 @@ void TestDBGrid::scrollingLeavesTheRecord()
     QCOMPARE(f.data.currentRow(), 1);
     QCOMPARE(bar->value(), 1);
     QCOMPARE(screenDisagrees(f), QString());
+}
+
+// With its record scrolled out of view, the keys that act on the current
+// cell bring it back into view and act on it there.
+void TestDBGrid::keysOnARecordScrolledOut_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("editorText"); // "-" for no editor
+    QTest::newRow("F2") << int(Qt::Key_F2) << 0 << "Ф000003";
+    QTest::newRow("a letter") << int(Qt::Key_Q) << 0 << "q";
+    QTest::newRow("Tab") << int(Qt::Key_Tab) << 1 << "-";
+    QTest::newRow("Right") << int(Qt::Key_Right) << 1 << "-";
+    QTest::newRow("End") << int(Qt::Key_End) << 2 << "-";
+}
+
+void TestDBGrid::keysOnARecordScrolledOut()
+{
+    QFETCH(int, key);
+    QFETCH(int, column);
+    QFETCH(QString, editorText);
+    Fixture f(EditModeOptions, true, false, manyRows());
+    QVERIFY(f.ready());
+    DBGrid &g = *f.grid;
+    f.data.moveToRow(3);
+    wheel(g.viewport(), 20);
+    QVERIFY(g.rowViewportPosition(3) < 0);
+    press(Qt::Key(key));
+    QCOMPARE(f.data.currentRow(), 3);
+    QCOMPARE(g.verticalScrollBar()->value(), 3);
+    QCOMPARE(g.currentIndex().column(), column);
+    QCOMPARE(g.rowAt(g.visualRect(g.currentIndex()).center().y()), 3);
+    if (editorText == "-") {
+        QVERIFY(!g.cellEditor());
+        QCOMPARE(screenDisagrees(f), QString());
+    } else {
+        QVERIFY(g.cellEditor());
+        QCOMPARE(g.cellEditor()->text(), editorText);
+        QCOMPARE(g.rowAt(g.cellEditor()->geometry().center().y()), 3);
+    }
 }
 
 void TestDBGrid::clicksAfterScrolling()
