@@ -346,10 +346,15 @@ void DBGrid::placeWindow()
 
     const bool multi = hasOption(dgMultiSelect);
     const QItemSelection selected = multi && moves ? selectionModel()->selection() : QItemSelection();
+    const bool editing = cellEditor() != nullptr;
     {
         const QScopedValueRollback following(m_following, true);
         const QScopedValueRollback syncing(m_syncing, true);
         m_model->setWindow(first, capacity);
+        // Rows leaving the end put the view out of its editing state; the
+        // editor above them is still open.
+        if (editing && state() != EditingState && indexWidget(currentIndex()))
+            setState(EditingState);
         if (multi && moves) {
             // The selected records keep their highlight while they stay in the window.
             QItemSelection kept;

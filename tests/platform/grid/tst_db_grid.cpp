@@ -1084,43 +1084,57 @@ void TestDBGrid::indicatorMarksTheRowAfterScrolling()
 
 void TestDBGrid::editorAcrossScrolling_data()
 {
-    QTest::addColumn<int>("notches");
-    QTest::newRow("a notch") << 1;
-    QTest::newRow("the record out of view") << 30;
-    QTest::newRow("out and back") << 0;
+    QTest::addColumn<int>("notches"); // 0: out and back, -1: no wheel, the window made smaller
+    QTest::addColumn<int>("row");
+    QTest::newRow("a notch") << 1 << 10;
+    QTest::newRow("the record out of view") << 30 << 10;
+    QTest::newRow("out and back") << 0 << 10;
+    QTest::newRow("the window made smaller") << -1 << 1;
+    QTest::newRow("the window made smaller than the record's row") << -1 << 10;
 }
 
 // An editor open while the rows scroll never shows or edits another record.
 void TestDBGrid::editorAcrossScrolling()
 {
     QFETCH(int, notches);
+    QFETCH(int, row);
     Fixture f(EditModeOptions, true, false, manyRows());
     QVERIFY(f.ready());
     DBGrid &g = *f.grid;
-    f.data.moveToRow(10);
+    f.data.moveToRow(row);
     type("ЩУКИН");
     QVERIFY(g.cellEditor());
     if (notches > 0) {
         wheel(g.viewport(), notches);
+    } else if (notches < 0) {
+        const int n = g.visibleRowCount();
+        f.window.resize(500, 200);
+        QTRY_VERIFY(g.visibleRowCount() < n);
     } else {
         wheel(g.viewport(), 30);
         wheel(g.viewport(), -30);
     }
-    QCOMPARE(f.data.currentRow(), 10);
+    QCOMPARE(f.data.currentRow(), row);
     QCOMPARE(f.data.state(), DataSetState::Edit);
     if (QLineEdit *editor = g.cellEditor()) {
         QCOMPARE(editor->text(), QString("ЩУКИН"));
-        QCOMPARE(g.rowAt(editor->geometry().center().y()), 10);
+        QCOMPARE(g.rowAt(editor->geometry().center().y()), row);
     } else {
-        QCOMPARE(f.value(10, 0), QString("ЩУКИН"));
+        QCOMPARE(f.value(row, 0), QString("ЩУКИН"));
     }
-    for (const int row : {9, 11, 10 + g.visibleRowCount()})
-        QCOMPARE(f.value(row, 0), QStringLiteral("Ф%1").arg(row, 6, 10, QChar(u'0')));
+    for (const int other : {row - 1, row + 1, row + g.visibleRowCount()})
+        QCOMPARE(f.value(other, 0), QStringLiteral("Ф%1").arg(other, 6, 10, QChar(u'0')));
     QCOMPARE(screenDisagrees(f).isEmpty() || g.cellEditor(), true);
-    // Down posts the record with the text typed.
+    // Enter takes what is typed into an editor still open, Down posts the
+    // record with it.
+    if (g.cellEditor())
+        press(Qt::Key_Return);
+    QVERIFY(!g.cellEditor());
+    QCOMPARE(QApplication::focusWidget(), f.grid);
+    QCOMPARE(f.value(row, 0), QString("ЩУКИН"));
     press(Qt::Key_Down);
-    QCOMPARE(f.data.currentRow(), 11);
-    QCOMPARE(f.value(10, 0), QString("ЩУКИН"));
+    QCOMPARE(f.data.currentRow(), row + 1);
+    QCOMPARE(f.value(row, 0), QString("ЩУКИН"));
     QCOMPARE(f.data.state(), DataSetState::Browse);
     QCOMPARE(screenDisagrees(f), QString());
 }
