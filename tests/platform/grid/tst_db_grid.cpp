@@ -247,6 +247,7 @@ private slots:
     void editorAcrossScrolling();
     void recordsInsertedAndRemovedWhileScrolled();
     void resizingKeepsTheWindowTheScreens();
+    void columnsReachPastTheScrollBar();
     void emptyDataSet();
 };
 
@@ -1212,6 +1213,23 @@ void TestDBGrid::resizingKeepsTheWindowTheScreens()
     f.data.setFiltered(true);
     QVERIFY(f.data.rowCount() < ManyRows);
     QCOMPARE(screenDisagrees(f), QString());
+}
+
+// Columns that would fit beside the rows without the vertical scroll bar,
+// and don't with it, still scroll into view to their last pixel.
+void TestDBGrid::columnsReachPastTheScrollBar()
+{
+    Fixture f(ViewModeOptions, false, false, manyRows());
+    QVERIFY(f.ready());
+    DBGrid &g = *f.grid;
+    QTRY_VERIFY(g.verticalScrollBar()->isVisible());
+    const int others = g.columnWidth(1) + g.columnWidth(2);
+    const int length = g.viewport()->width() + g.verticalScrollBar()->width() / 2;
+    g.setColumnWidth(0, length - others);
+    QTRY_VERIFY(g.horizontalScrollBar()->isVisible());
+    QCOMPARE(g.horizontalHeader()->length(), length);
+    QCOMPARE(g.horizontalScrollBar()->maximum(), length - g.viewport()->width());
+    QCOMPARE(g.horizontalScrollBar()->pageStep(), g.viewport()->width());
 }
 
 void TestDBGrid::emptyDataSet()
