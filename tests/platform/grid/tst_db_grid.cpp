@@ -247,6 +247,7 @@ private slots:
     void editorAcrossScrolling();
     void recordsInsertedAndRemovedWhileScrolled();
     void resizingKeepsTheWindowTheScreens();
+    void multiSelectionScrollsWithItsRecords();
     void columnsReachPastTheScrollBar();
     void emptyDataSet();
 };
@@ -1213,6 +1214,32 @@ void TestDBGrid::resizingKeepsTheWindowTheScreens()
     f.data.setFiltered(true);
     QVERIFY(f.data.rowCount() < ManyRows);
     QCOMPARE(screenDisagrees(f), QString());
+}
+
+// Rows selected together keep their highlight on their records as the rows
+// scroll, while they stay on screen.
+void TestDBGrid::multiSelectionScrollsWithItsRecords()
+{
+    Fixture f(dgTitles | dgIndicator | dgRowSelect | dgMultiSelect, false, false, manyRows());
+    QVERIFY(f.ready());
+    DBGrid &g = *f.grid;
+    const int h = g.verticalHeader()->defaultSectionSize();
+    const auto rowY = [&](int row) { return g.rowViewportPosition(row) + h / 2; };
+    const auto highlighted = [&] {
+        QList<int> rows;
+        for (int row = std::max(g.topRow(), 0); row <= g.rowAt(g.viewport()->height() - 1); ++row)
+            if (g.selectionModel()->isSelected(g.indexAt(QPoint(5, rowY(row)))))
+                rows.append(row);
+        return rows;
+    };
+    for (const int row : {2, 5})
+        g.selectionModel()->select(g.indexAt(QPoint(5, rowY(row))),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QCOMPARE(highlighted(), (QList<int>{0, 2, 5}));
+    g.verticalScrollBar()->setValue(1);
+    QCOMPARE(highlighted(), (QList<int>{2, 5}));
+    g.verticalScrollBar()->setValue(3);
+    QCOMPARE(highlighted(), (QList<int>{5}));
 }
 
 // Columns that would fit beside the rows without the vertical scroll bar,
