@@ -1,13 +1,15 @@
 // Opening an existing XML data file, in its two steps: reading the file into
 // a packet, then building the table (each field's order) from it. Quicker
 // than bench_engine's open figures, which first write and measure a SQLite
-// baseline. `bench_xml_open FILE [runs]`.
+// baseline; and, for comparison, reading item after item on one thread.
+// `bench_xml_open FILE [runs]`.
 
 #include "BenchSupport.h"
 
 #include "engine/DataFile.h"
 #include "engine/FileOps.h"
 #include "engine/RecordTable.h"
+#include "engine/XmlPacketReader.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,14 +32,20 @@ int main(int argc, char **argv)
         const double readMs =
             bench::millisecondsOf([&] { packet = engine::DataFile::load(file, engine::FileOps::system()); });
         records = packet->records.size();
-        if (std::getenv("XML_READ_ONLY"))
-            continue;
         std::optional<engine::RecordTable> t;
         const double tableMs = bench::millisecondsOf([&] { t.emplace(std::move(*packet)); });
         read.add(readMs);
         table.add(tableMs);
         total.add(readMs + tableMs);
     }
+    // The same reading item after item on one thread, for comparison.
+    bench::Samples oneThread;
+    const std::size_t rowsBetween = engine::XmlPacketReader::rowsBetween;
+    engine::XmlPacketReader::rowsBetween = std::size_t{1} << 40;
+    for (int r = 0; r < runs; ++r)
+        oneThread.add(bench::millisecondsOf([&] { engine::DataFile::load(file, engine::FileOps::system()); }));
+    engine::XmlPacketReader::rowsBetween = rowsBetween;
+    bench::print("xml_read_one_thread", oneThread, "ms");
     bench::print("xml_records", static_cast<double>(records), "records");
     bench::print("xml_read", read, "ms");
     bench::print("xml_table", table, "ms");

@@ -155,7 +155,7 @@ std::uint32_t RecordStore::append(std::span<const std::string> values)
     return ownId(refs_.size() - 1);
 }
 
-std::size_t RecordStore::encode(std::span<const std::string> values, int fieldCount, std::string &out)
+std::size_t RecordStore::encode(std::span<const std::string> values, int fieldCount, LargeVector<char> &out)
 {
     std::size_t total = 0;
     for (int f = 0; f < fieldCount; ++f) {

@@ -614,7 +614,7 @@ FieldDef XmlPacketReader::field(const Element &f)
     return def;
 }
 
-std::size_t XmlPacketReader::partBytes = std::size_t{4} << 20;
+std::size_t XmlPacketReader::partBytes = std::size_t{2} << 20;
 std::size_t XmlPacketReader::rowsBetween = 4096;
 unsigned XmlPacketReader::partThreads = 0;
 
@@ -711,6 +711,9 @@ bool XmlPacketReader::parallelRows()
     src_.failQuietly();
     TaskCrew crew(threads);
     std::vector<Part> parts(threads);
+    // Room for a part's records at once, in memory handed back whole at the end.
+    for (Part &part : parts)
+        part.bytes.reserve(partBytes + partBytes / 2);
     for (;;) {
         std::size_t dropped;
         src_.moreUnchecked(pos_, partBytes * threads, &crew, dropped);

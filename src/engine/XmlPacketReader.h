@@ -59,7 +59,7 @@ private:
         std::size_t end = 0;   // where the next part begins
         std::size_t stop = 0;  // where the reading stopped
         enum class How { Passed, Unfinished, Closed, Refused } how = How::Passed;
-        std::string bytes;
+        LargeVector<char> bytes;
         std::vector<std::uint32_t> sizes;
         std::exception_ptr failure;
     };

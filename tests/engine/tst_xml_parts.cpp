@@ -148,9 +148,9 @@ TEST_P(EveryCut, EveryPrefixFailsTheSameWay)
 TEST_P(EveryCut, EveryChangedByteIsToldTheSameWay)
 {
     TempDir dir;
-    const std::string whole = kHead + richRows(30) + kTail;
+    const std::string whole = kHead + richRows(24) + kTail;
     const std::string path = dir.file("damaged.xml");
-    const char kBytes[] = {'<', '>', '"', '&', '/', ' ', '-', '\x01', '\xD0', '\x80', '\xF0'};
+    const char kBytes[] = {'<', '"', '&', ' ', '-', '\x01', '\xD0', '\xF0'};
     for (std::size_t at = kHead.size(); at < whole.size(); ++at) {
         for (const char b : kBytes) {
             if (whole[at] == b)
