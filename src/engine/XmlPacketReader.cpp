@@ -630,7 +630,7 @@ void XmlPacketReader::rows()
 {
     for (;;) {
         std::size_t top;
-        if (rowItems(std::string::npos, rowCount_ + rowsBetween, top) || parallelRows()) {
+        if (rowItems(std::string::npos, rowCount_ + std::max<std::size_t>(rowsBetween, 1), top) || parallelRows()) {
             pos_ += 2;
             endTag("ROWDATA");
             return;
