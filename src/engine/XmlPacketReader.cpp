@@ -711,9 +711,6 @@ bool XmlPacketReader::parallelRows()
     src_.failQuietly();
     TaskCrew crew(threads);
     std::vector<Part> parts(threads);
-    // Room for a part's records at once, in memory handed back whole at the end.
-    for (Part &part : parts)
-        part.bytes.reserve(partBytes + partBytes / 2);
     for (;;) {
         std::size_t dropped;
         src_.moreUnchecked(pos_, partBytes * threads, &crew, dropped);
