@@ -711,6 +711,13 @@ bool XmlPacketReader::parallelRows()
     src_.failQuietly();
     TaskCrew crew(threads);
     std::vector<Part> parts(threads);
+    // A part's records in memory of their own, handed back whole at the
+    // end: memory the threads took in small pieces would stay with the
+    // process after the reading.
+    for (Part &part : parts) {
+        part.bytes.reserve(largememory::kHugePage);
+        part.sizes.reserve(largememory::kHugePage / sizeof(std::uint32_t));
+    }
     for (;;) {
         std::size_t dropped;
         src_.moreUnchecked(pos_, partBytes * threads, &crew, dropped);

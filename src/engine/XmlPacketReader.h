@@ -60,7 +60,7 @@ private:
         std::size_t stop = 0;  // where the reading stopped
         enum class How { Passed, Unfinished, Closed, Refused } how = How::Passed;
         LargeVector<char> bytes;
-        std::vector<std::uint32_t> sizes;
+        LargeVector<std::uint32_t> sizes;
         std::exception_ptr failure;
     };
     // A reader of one part of the main reader's buffer.
