@@ -65,9 +65,14 @@ ssize_t InputFile::readAt(char *data, std::size_t size, std::uint64_t offset)
 
 void InputFile::rewind()
 {
-    if (ops_.lseek(fd_, 0, SEEK_SET) != 0)
+    seek(0);
+}
+
+void InputFile::seek(std::uint64_t offset)
+{
+    if (ops_.lseek(fd_, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset))
         throw DataSetError("Cannot read file " + fileName_ + ": " + std::strerror(errno));
-    offset_ = 0;
+    offset_ = offset;
 }
 
 } // namespace engine

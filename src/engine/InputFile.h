@@ -35,6 +35,8 @@ public:
     ssize_t readAt(char *data, std::size_t size, std::uint64_t offset);
     // Starts reading from the beginning again.
     void rewind();
+    // Goes on reading at `offset`.
+    void seek(std::uint64_t offset);
 
 private:
     int fd_;

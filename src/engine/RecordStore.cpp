@@ -155,6 +155,26 @@ std::uint32_t RecordStore::append(std::span<const std::string> values)
     return ownId(refs_.size() - 1);
 }
 
+std::size_t RecordStore::encode(std::span<const std::string> values, int fieldCount, LargeVector<char> &out)
+{
+    std::size_t total = 0;
+    for (int f = 0; f < fieldCount; ++f) {
+        const std::size_t n = f < static_cast<int>(values.size()) ? values[f].size() : 0;
+        total += lengthSize(n) + n;
+    }
+    const std::size_t at = out.size();
+    out.resize(at + total);
+    char *p = out.data() + at;
+    for (int f = 0; f < fieldCount; ++f) {
+        const std::string_view v = f < static_cast<int>(values.size()) ? std::string_view(values[f]) : std::string_view();
+        p = putLength(p, v.size());
+        if (!v.empty())
+            std::memcpy(p, v.data(), v.size());
+        p += v.size();
+    }
+    return total;
+}
+
 std::uint32_t RecordStore::appendEncoded(std::string_view bytes)
 {
     const std::uint32_t ref = arena_.allocate(bytes.size());

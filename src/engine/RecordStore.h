@@ -53,6 +53,9 @@ public:
     // Appends a record already in the store's encoding; `bytes` must be
     // exactly one record (see encodedLength).
     std::uint32_t appendEncoded(std::string_view bytes);
+    // Appends the encoding of a record of `fieldCount` fields to `out`
+    // (values past those given are empty); returns its length.
+    static std::size_t encode(std::span<const std::string> values, int fieldCount, LargeVector<char> &out);
 
     // Makes the records in `area` (`length` bytes, record i from refs[i] up
     // to the next one, the references ascending and below `length`) the

@@ -41,7 +41,13 @@ void appendKept(OutputBuffer &out, const std::vector<std::pair<std::string, std:
 DataPacket XmlDataFile::read(InputFile &file)
 {
     const XmlSource::Encoding encoding = XmlSource::detectEncoding(file);
-    return XmlPacketReader(file, encoding).run();
+    try {
+        return XmlPacketReader(file, encoding).run();
+    } catch (const XmlSource::Refused &) {
+        // Read again one item after another, to tell what is wrong and where.
+    }
+    file.rewind();
+    return XmlPacketReader(file, encoding, 1).run();
 }
 
 void XmlDataFile::write(const RecordTable &table, OutputStream &sink)

@@ -1,5 +1,6 @@
 #include "engine/XmlPacketReader.h"
 
+#include "engine/TaskCrew.h"
 #include "engine/Text.h"
 #include "engine/XmlCoding.h"
 
@@ -7,6 +8,9 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <string.h>
+#include <system_error>
+#include <thread>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -610,10 +614,38 @@ FieldDef XmlPacketReader::field(const Element &f)
     return def;
 }
 
+std::size_t XmlPacketReader::partBytes = std::size_t{2} << 20;
+std::size_t XmlPacketReader::rowsBetween = 4096;
+unsigned XmlPacketReader::partThreads = 0;
+
+XmlPacketReader::XmlPacketReader(const XmlPacketReader &main, const char *data, std::size_t size,
+                                 std::uint64_t offset, bool last, Part &out)
+    : src_(data, size, offset, last), pos_(out.begin), part_(&out), rowNames_(main.rowNames_),
+      values_(main.values_.size()), given_(main.values_.size(), 0)
+{
+    packet_.fields = main.packet_.fields;
+}
+
 void XmlPacketReader::rows()
 {
     for (;;) {
+        std::size_t top;
+        if (rowItems(std::string::npos, rowCount_ + std::max<std::size_t>(rowsBetween, 1), top) || parallelRows()) {
+            pos_ += 2;
+            endTag("ROWDATA");
+            return;
+        }
+    }
+}
+
+bool XmlPacketReader::rowItems(std::size_t end, std::size_t limit, std::size_t &top)
+{
+    for (;;) {
+        top = pos_;
         skipSpace();
+        top = pos_;
+        if (pos_ >= end || rowCount_ >= limit)
+            return false;
         const int c = peek();
         if (c < 0)
             fail("the file ends before </ROWDATA>");
@@ -623,11 +655,8 @@ void XmlPacketReader::rows()
             fail("the file ends before </ROWDATA>");
         const std::uint64_t start = offset();
         const char next = src_.data()[pos_ + 1];
-        if (next == '/') {
-            pos_ += 2;
-            endTag("ROWDATA");
-            return;
-        }
+        if (next == '/')
+            return true;
         if (lookingAt("<!--")) {
             comment();
         } else if (next == '?') {
@@ -642,6 +671,141 @@ void XmlPacketReader::rows()
             if (rowCount_ == 0)
                 rowsStart_ = start;
             row();
+        }
+    }
+}
+
+void XmlPacketReader::readPart(Part &part)
+{
+    part.bytes.clear();
+    part.sizes.clear();
+    part.failure = nullptr;
+    pos_ = part.begin;
+    std::size_t top = pos_;
+    try {
+        part.how = rowItems(part.end, std::string::npos, top) ? Part::How::Closed : Part::How::Passed;
+        part.stop = top;
+    } catch (const XmlSource::Unfinished &) {
+        // Taken up again from the item that ran past the text, or from past
+        // the blanks that did.
+        part.how = Part::How::Unfinished;
+        part.stop = top;
+        if (pos_ > top && std::all_of(src_.data() + top, src_.data() + pos_, isSpace))
+            part.stop = pos_;
+    } catch (const XmlSource::Refused &) {
+        part.how = Part::How::Refused;
+    } catch (...) {
+        part.how = Part::How::Refused;
+        part.failure = std::current_exception();
+    }
+}
+
+bool XmlPacketReader::parallelRows()
+{
+    const unsigned wanted = threads_ != 0 ? threads_ : partThreads;
+    const unsigned threads = wanted != 0 ? wanted : std::min(8U, std::max(1U, std::thread::hardware_concurrency()));
+    if (threads < 2 || src_.encoding() != XmlSource::Encoding::Utf8 ||
+        src_.bytesLeft() + (src_.size() - pos_) < 2 * partBytes)
+        return false;
+    // From here on a fault has the file read again one item after another.
+    src_.failQuietly();
+    TaskCrew crew(threads);
+    std::vector<Part> parts(threads);
+    // A part's records in memory of their own, handed back whole at the
+    // end: memory the threads took in small pieces would stay with the
+    // process after the reading.
+    for (Part &part : parts) {
+        part.bytes.reserve(largememory::kHugePage);
+        part.sizes.reserve(largememory::kHugePage / sizeof(std::uint32_t));
+    }
+    for (;;) {
+        std::size_t dropped;
+        src_.moreUnchecked(pos_, partBytes * threads, &crew, dropped);
+        pos_ -= dropped;
+        const bool last = src_.atEnd();
+        const char *d = src_.data();
+        const std::size_t n = src_.size();
+        // The parts end at a '<' (never inside a character); the text after
+        // the last one waits for the next batch, unless the file ends.
+        std::size_t covered = n;
+        if (!last) {
+            const void *lt = n > pos_ + 1 ? memrchr(d + pos_ + 1, '<', n - pos_ - 1) : nullptr;
+            covered = lt ? static_cast<std::size_t>(static_cast<const char *>(lt) - d) : pos_;
+        }
+        std::size_t count = 0;
+        for (std::size_t k = 0, at = pos_; k < threads && at < covered; ++k) {
+            parts[count].begin = at;
+            std::size_t next = pos_ + (covered - pos_) / threads * (k + 1);
+            if (k + 1 == threads || next <= at) {
+                next = covered;
+            } else {
+                const void *lt = std::memchr(d + next, '<', covered - next);
+                next = lt ? static_cast<std::size_t>(static_cast<const char *>(lt) - d) : covered;
+            }
+            parts[count].end = next;
+            ++count;
+            at = next;
+        }
+        if (count == 0) {
+            // No '<' in a whole batch: one item this long is read as always.
+            src_.checkRest();
+            return false;
+        }
+        const std::uint64_t base = src_.offsetOf(0);
+        // The first part is checked from where checking stopped (a reading
+        // may have gone past it).
+        const std::size_t checkFrom = std::min(pos_, src_.checkedUpto());
+        std::vector<char> faulty(count, 0);
+        auto work = [&](std::size_t k) {
+            Part &part = parts[k];
+            std::size_t upto;
+            faulty[k] = XmlSource::firstFault(d, k == 0 ? checkFrom : part.begin, part.end, last && part.end == n, upto).kind !=
+                        XmlSource::Fault::None;
+            if (!faulty[k])
+                XmlPacketReader(*this, d, n, base, last, part).readPart(part);
+        };
+        crew.run(count, work);
+        if (std::find(faulty.begin(), faulty.end(), 1) != faulty.end())
+            throw XmlSource::Refused();
+        src_.markChecked(covered);
+        // The parts in order, each read again from where the one before
+        // stopped unless it began there.
+        const std::size_t batchStart = pos_;
+        Part again;
+        bool closed = false;
+        bool unfinished = false;
+        for (std::size_t k = 0; k < count && !closed && !unfinished; ++k) {
+            Part *part = &parts[k];
+            if (part->begin != pos_) {
+                again.begin = pos_;
+                again.end = std::max(part->end, pos_);
+                XmlPacketReader(*this, d, n, base, last, again).readPart(again);
+                part = &again;
+            }
+            if (part->failure)
+                std::rethrow_exception(part->failure);
+            if (part->how == Part::How::Refused)
+                throw XmlSource::Refused();
+            std::size_t at = 0;
+            for (const std::uint32_t size : part->sizes) {
+                packet_.records.appendEncoded(std::string_view(part->bytes.data() + at, size));
+                at += size;
+            }
+            rowCount_ += part->sizes.size();
+            pos_ = part->stop;
+            closed = part->how == Part::How::Closed;
+            unfinished = part->how == Part::How::Unfinished;
+        }
+        if (prefaulter_ && fileEnd_ > rowsStart_)
+            prefaulter_->progress(double(offset() - rowsStart_) / double(fileEnd_ - rowsStart_));
+        if (closed) {
+            src_.checkRest();
+            return true;
+        }
+        if (pos_ == batchStart || (last && !unfinished && pos_ >= n)) {
+            // An item longer than a batch (read as always), or the end of the file.
+            src_.checkRest();
+            return false;
         }
     }
 }
@@ -767,8 +931,14 @@ void XmlPacketReader::row()
         if (encoded && !xmlcoding::decodeValue(*value))
             failAt("the encoded value of this attribute is malformed", at);
     }
-    packet_.records.append(std::span<const std::string>(values_));
-    rowRead();
+    if (part_) {
+        part_->sizes.push_back(static_cast<std::uint32_t>(
+            RecordStore::encode(std::span<const std::string>(values_), static_cast<int>(values_.size()), part_->bytes)));
+        ++rowCount_;
+    } else {
+        packet_.records.append(std::span<const std::string>(values_));
+        rowRead();
+    }
     // A value far longer than usual gives its memory back.
     for (std::string &v : values_) {
         if (v.capacity() > (std::size_t{1} << 16))

@@ -8,12 +8,21 @@
 // from row to row. Nothing already read is scanned again, and only what one
 // item needs is kept of the file's text, so time is linear in the file's
 // size and memory is the records plus a bounded buffer.
+//
+// A long ROWDATA of UTF-8 text is read a batch of blocks at a time, each
+// batch cut at '<' into parts that threads read (and check) at once, each
+// from its cut as though a row began there. The parts are then taken in
+// order, each only if the one before ended where it began (else it is read
+// again from there); so the rows are those read one after another. Any
+// fault found on the way has the whole file read again one item after
+// another, which tells the same fault at the same place as always.
 
 #include "engine/DataPacket.h"
 #include "engine/LargeAllocator.h"
 #include "engine/XmlSource.h"
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,12 +35,38 @@ class InputFile;
 
 class XmlPacketReader {
 public:
-    XmlPacketReader(InputFile &file, XmlSource::Encoding encoding) : src_(file, encoding) {}
+    // With `threads` other than 1, long runs of rows are read on that many
+    // threads (0: as many as the machine has).
+    XmlPacketReader(InputFile &file, XmlSource::Encoding encoding, unsigned threads = 0)
+        : src_(file, encoding), threads_(threads)
+    {
+    }
 
     // Throws DataSetError naming what is wrong and where.
     DataPacket run();
 
+    // Bytes each thread reads of a batch, rows read one after another before
+    // and after each stretch read in parallel, and the threads for a reader
+    // given none (0: as many as the machine has, up to 8). Tests change them.
+    static std::size_t partBytes;
+    static std::size_t rowsBetween;
+    static unsigned partThreads;
+
 private:
+    // The records of a part read by a thread, encoded one after another.
+    struct Part {
+        std::size_t begin = 0; // where the part was read from
+        std::size_t end = 0;   // where the next part begins
+        std::size_t stop = 0;  // where the reading stopped
+        enum class How { Passed, Unfinished, Closed, Refused } how = How::Passed;
+        LargeVector<char> bytes;
+        LargeVector<std::uint32_t> sizes;
+        std::exception_ptr failure;
+    };
+    // A reader of one part of the main reader's buffer.
+    XmlPacketReader(const XmlPacketReader &main, const char *data, std::size_t size, std::uint64_t offset,
+                    bool last, Part &out);
+
     using Attributes = std::vector<std::pair<std::string, std::string>>;
 
     // The parts of METADATA that are kept.
@@ -89,6 +124,15 @@ private:
     void metadata(const Element &meta);
     FieldDef field(const Element &f);
     void rows();
+    // ROWDATA's items from pos_ on, up to (not into) the first that begins
+    // at or past `end` or comes when `limit` rows are read (false), or up to
+    // the end tag (true, not read). `top` is where the last item began.
+    bool rowItems(std::size_t end, std::size_t limit, std::size_t &top);
+    // Reads ROWDATA on threads, a batch at a time, while that pays; true at
+    // its end tag (not read).
+    bool parallelRows();
+    // Reads a part [begin, end) of a view of the buffer into `part`.
+    void readPart(Part &part);
     void row();
     // The field whose ROW attribute name stands at pos_ (read past it), in
     // the usual order of fields; -1 when it is none of those.
@@ -99,6 +143,8 @@ private:
 
     XmlSource src_;
     std::size_t pos_ = 0;
+    unsigned threads_ = 1;
+    Part *part_ = nullptr; // where the rows go, in a reader of a part
     DataPacket packet_;
     // Per field: the ROW attribute name of a plain value, the value of the
     // current row, and whether the row gave it.

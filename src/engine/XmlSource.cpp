@@ -2,11 +2,15 @@
 
 #include "engine/DataSetError.h"
 #include "engine/InputFile.h"
+#include "engine/TaskCrew.h"
 #include "engine/Text.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -98,21 +102,32 @@ XmlSource::Encoding XmlSource::detectEncoding(InputFile &file)
 }
 
 XmlSource::XmlSource(InputFile &file, Encoding encoding, bool verify)
-    : file_(file), encoding_(encoding), check_(verify)
+    : file_(&file), encoding_(encoding), check_(verify)
 {
     buffer_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(2 * kBlock, 2 * file.size() + 16)));
     std::size_t dropped;
     more(0, dropped);
     if (buffer_.starts_with("\xEF\xBB\xBF")) {
         buffer_.erase(0, 3);
+        synced();
         checked_ = 0;
         check(atEnd_);
     }
 }
 
+XmlSource::XmlSource(const char *data, std::size_t size, std::uint64_t offset, bool last)
+    : check_(false), quiet_(true), data_(data), size_(size), dropped_(offset), atEnd_(last)
+{
+}
+
 bool XmlSource::more(std::size_t keep, std::size_t &dropped)
 {
     dropped = 0;
+    if (!file_) {
+        if (!atEnd_)
+            throw Unfinished();
+        return false;
+    }
     if (atEnd_)
         return false;
     // Bytes not yet checked (the start of a character that the next block
@@ -128,30 +143,103 @@ bool XmlSource::more(std::size_t keep, std::size_t &dropped)
     const std::size_t want = std::max(kBlock, buffer_.size());
     std::size_t n;
     if (encoding_ == Encoding::Utf8) {
-        n = file_.appendTo(buffer_, want);
+        n = file_->appendTo(buffer_, want);
     } else {
         raw_.clear();
-        n = file_.appendTo(raw_, want);
+        n = file_->appendTo(raw_, want);
         text::appendCp1251AsUtf8(raw_, buffer_);
     }
+    synced();
     if (n == 0)
         atEnd_ = true;
     check(atEnd_);
     return n > 0;
 }
 
-std::uint64_t XmlSource::bytesLeft() const noexcept
+bool XmlSource::moreUnchecked(std::size_t keep, std::size_t want, TaskCrew *crew, std::size_t &dropped)
 {
-    return file_.size() > file_.offset() ? file_.size() - file_.offset() : 0;
+    dropped = 0;
+    if (atEnd_)
+        return false;
+    if (check_)
+        keep = std::min(keep, checked_);
+    if (keep > 0) {
+        buffer_.erase(0, keep);
+        dropped_ += keep;
+        checked_ -= std::min(checked_, keep);
+        dropped = keep;
+    }
+    want = std::max(want, buffer_.size());
+    const std::uint64_t at = file_->offset();
+    const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(want, bytesLeft()));
+    std::size_t n = 0;
+    const std::size_t threads = crew ? crew->size() : 1;
+    if (threads > 1 && length >= threads * kBlock) {
+        // Slices read at once by threads of their own: copying from the
+        // file cache is the most of the time.
+        const std::size_t old = buffer_.size();
+        buffer_.resize(old + length);
+        const std::size_t slice = length / threads;
+        std::vector<std::size_t> got(threads, 0);
+        std::vector<int> errors(threads, 0);
+        auto work = [&](std::size_t k) {
+            const std::size_t begin = k * slice;
+            const std::size_t size = k + 1 == threads ? length - begin : slice;
+            while (got[k] < size) {
+                const ssize_t r = file_->readAt(buffer_.data() + old + begin + got[k], size - got[k],
+                                                at + begin + got[k]);
+                if (r < 0 && errno == EINTR)
+                    continue;
+                if (r <= 0) {
+                    errors[k] = r < 0 ? errno : 0;
+                    break;
+                }
+                got[k] += static_cast<std::size_t>(r);
+            }
+        };
+        crew->run(threads, work);
+        // What was read up to the first slice cut short (a file that shrank).
+        for (std::size_t k = 0; k < threads; ++k) {
+            if (errors[k] != 0)
+                throw DataSetError("Cannot read file " + file_->fileName() + ": " + std::strerror(errors[k]));
+            n += got[k];
+            if (got[k] < (k + 1 == threads ? length - k * slice : slice))
+                break;
+        }
+        buffer_.resize(old + n);
+        file_->seek(at + n);
+    } else {
+        // A block at a time: the copy is quicker from the file cache than in one go.
+        while (n < want) {
+            const std::size_t got = file_->appendTo(buffer_, std::min(kBlock, want - n));
+            if (got == 0)
+                break;
+            n += got;
+        }
+    }
+    synced();
+    if (n == 0)
+        atEnd_ = true;
+    return n > 0;
 }
 
-void XmlSource::check(bool last)
+std::uint64_t XmlSource::bytesLeft() const noexcept
 {
-    if (!check_)
-        return;
-    const auto *begin = reinterpret_cast<const unsigned char *>(buffer_.data());
-    const auto *p = begin + checked_;
-    const auto *end = begin + buffer_.size();
+    if (!file_)
+        return 0;
+    return file_->size() > file_->offset() ? file_->size() - file_->offset() : 0;
+}
+
+XmlSource::Fault XmlSource::firstFault(const char *text, std::size_t from, std::size_t size, bool last,
+                                       std::size_t &checkedUpto) noexcept
+{
+    const auto *begin = reinterpret_cast<const unsigned char *>(text);
+    const auto *p = begin + from;
+    const auto *end = begin + size;
+    const auto fault = [&](Fault::Kind kind, unsigned byte = 0) {
+        checkedUpto = static_cast<std::size_t>(p - begin);
+        return Fault{kind, checkedUpto, byte};
+    };
     while (p < end) {
 #if defined(__SSE2__)
         // Sixteen bytes at a time: on to the first that is not printable ASCII.
@@ -191,8 +279,7 @@ void XmlSource::check(bool last)
         }
         if (c < 0x80) {
             if (c != '\t' && c != '\n' && c != '\r')
-                fail("the control character " + std::to_string(c) + " is not allowed in XML",
-                     dropped_ + static_cast<std::size_t>(p - begin));
+                return fault(Fault::Control, c);
             ++p;
             continue;
         }
@@ -207,17 +294,39 @@ void XmlSource::check(bool last)
         }
         const std::uint32_t min = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
         if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            fail("bytes that are not UTF-8", dropped_ + static_cast<std::size_t>(p - begin));
+            return fault(Fault::NotUtf8);
         if (cp == 0xFFFE || cp == 0xFFFF)
-            fail("a character that XML does not allow", dropped_ + static_cast<std::size_t>(p - begin));
+            return fault(Fault::NotAllowed);
         p += extra + 1;
     }
-    checked_ = static_cast<std::size_t>(p - begin);
+    checkedUpto = static_cast<std::size_t>(p - begin);
+    return {};
+}
+
+void XmlSource::check(bool last)
+{
+    if (!check_)
+        return;
+    std::size_t upto;
+    const Fault fault = firstFault(buffer_.data(), checked_, buffer_.size(), last, upto);
+    switch (fault.kind) {
+    case Fault::None:
+        break;
+    case Fault::Control:
+        fail("the control character " + std::to_string(fault.byte) + " is not allowed in XML", dropped_ + fault.at);
+    case Fault::NotUtf8:
+        fail("bytes that are not UTF-8", dropped_ + fault.at);
+    case Fault::NotAllowed:
+        fail("a character that XML does not allow", dropped_ + fault.at);
+    }
+    checked_ = upto;
 }
 
 void XmlSource::fail(const std::string &what, std::uint64_t offset)
 {
-    throw DataSetError("Cannot read data file " + file_.fileName() + ": " + where(offset) + ": " + what);
+    if (quiet_ || !file_)
+        throw Refused();
+    throw DataSetError("Cannot read data file " + file_->fileName() + ": " + where(offset) + ": " + what);
 }
 
 std::string XmlSource::where(std::uint64_t target)
@@ -225,8 +334,8 @@ std::string XmlSource::where(std::uint64_t target)
     std::uint64_t line = 1;
     std::uint64_t column = 1;
     try {
-        file_.rewind();
-        XmlSource again(file_, encoding_, false);
+        file_->rewind();
+        XmlSource again(*file_, encoding_, false);
         std::uint64_t seen = 0;
         for (;;) {
             const std::size_t upto =
