@@ -4,7 +4,9 @@
 // figures. Prints save_binary and save_xml under bench_engine's names, and
 // where the last save's time went: the system calls the engine made (through
 // a FileOps that times them; with several threads writing, their times add
-// up) and the rest (building the bytes, the checksum).
+// up) and the rest (building the bytes, the checksum). ABONIX_BENCH_NO_DISK
+// leaves the disk's figures out, ABONIX_BENCH_NO_WRITEBACK starts no
+// writeback before the flush (to compare).
 // `where` picks the deleted record: start, middle or end (start unless given,
 // as in bench_engine).
 //
@@ -86,8 +88,11 @@ public:
         ++writes;
         return timed("write", [&] { return FileOps::pwrite(fd, data, size, offset); });
     }
+    bool writeback = std::getenv("ABONIX_BENCH_NO_WRITEBACK") == nullptr;
     int startWriteback(int fd, off_t offset, off_t length) override
     {
+        if (!writeback)
+            return 0;
         return timed("start_writeback", [&] { return FileOps::startWriteback(fd, offset, length); });
     }
     int fsync(int fd) override

@@ -792,10 +792,12 @@ void BinaryDataFile::write(const RecordTable &table, OutputStream &sink)
 
     // Parts side by side where the output allows it and the table is worth
     // threads; the checksum of the body is then joined from theirs.
+    // The system copies into one file's pages one write at a time, so more
+    // threads than a few only wait for each other.
     const bool positional = sink.writesAt();
     const std::size_t threads =
         positional && n >= 50000
-            ? std::min<std::size_t>(parts.size(), std::clamp(std::thread::hardware_concurrency(), 1U, 8U))
+            ? std::min<std::size_t>(parts.size(), std::clamp(std::thread::hardware_concurrency(), 1U, 4U))
             : 1;
     if (positional)
         sink.writeAt(0, header);
