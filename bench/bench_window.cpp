@@ -3,7 +3,8 @@
 // it naming the data file, offscreen, and timed from the launch until its
 // main window is shown (the program writes a line to the descriptor named by
 // ABONIX_REPORT_SHOWN then), with the data file dropped from the page cache
-// (cold) and in it (warm); its peak resident memory comes from wait4. Then
+// (cold) and in it (warm), over the binary form and then over the XML form of
+// the same directory; its peak resident memory comes from wait4. Then
 // the window is built in this process to time how the grid scrolls and
 // repaints a page. Prints one figure a line as `name value unit`.
 //
@@ -92,16 +93,20 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir(QStringLiteral("/var/tmp/abonix-bench-XXXXXX")); // on disk, not in memory
     const QString data = dir.filePath("abonix.cds");
-    engine::DataFile::save(data.toStdString(),
-                           abonixgen::DirectoryGenerator::directory(records, 1,
-                                                                    abonixgen::DirectoryGenerator::Place::City),
-                           engine::FileOps::system());
+    const QString xmlData = dir.filePath("abonix.xml");
     {
-        QFile ini(dir.filePath("ABONIX.INI"));
-        if (!ini.open(QIODevice::WriteOnly))
-            return 1;
-        ini.write("[Data]\r\nTableName=" + data.toUtf8() + "\r\n");
+        // The same directory in both forms; dropped before the launches.
+        const auto packet = abonixgen::DirectoryGenerator::directory(records, 1,
+                                                                     abonixgen::DirectoryGenerator::Place::City);
+        engine::DataFile::save(data.toStdString(), packet, engine::FileOps::system());
+        engine::DataFile::save(xmlData.toStdString(), packet, engine::FileOps::system());
     }
+    // The settings beside the program name the data file it opens.
+    auto nameDataFile = [&](const QString &path) {
+        QFile ini(dir.filePath("ABONIX.INI"));
+        return ini.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            && ini.write("[Data]\r\nTableName=" + path.toUtf8() + "\r\n") > 0;
+    };
     bench::print("records", double(records), "count");
     bench::print("runs", args.runs, "count");
 
@@ -110,25 +115,35 @@ int main(int argc, char **argv)
     // The program built with this benchmark, unless ABONIX_PROGRAM names another.
     const char *built = std::getenv("ABONIX_PROGRAM");
     std::filesystem::copy_file(built && *built ? built : ABONIX_PROGRAM, program);
-    double peak = 0;
-    for (const bool cold : {true, false}) {
-        bench::Samples shown;
-        for (int i = 0; i < args.runs; ++i) {
-            if (cold) {
-                bench::dropFromPageCache(data.toStdString());
-                bench::dropFromPageCache(program);
+    // Each form of the data file, cold and warm: the binary form's figures
+    // carry no form in their names, the XML form's are launch_xml_*.
+    for (const bool xml : {false, true}) {
+        const QString opened = xml ? xmlData : data;
+        if (!nameDataFile(opened))
+            return 1;
+        const std::string prefix = xml ? "launch_xml_" : "launch_";
+        double peak = 0;
+        for (const bool cold : {true, false}) {
+            bench::Samples shown;
+            for (int i = 0; i < args.runs; ++i) {
+                if (cold) {
+                    bench::dropFromPageCache(opened.toStdString());
+                    bench::dropFromPageCache(program);
+                }
+                const Launch l = launch(program);
+                if (l.shownMs < 0) {
+                    std::fprintf(stderr, "the program did not show its window\n");
+                    return 1;
+                }
+                shown.add(l.shownMs);
+                peak = std::max(peak, l.peakMb);
             }
-            const Launch l = launch(program);
-            if (l.shownMs < 0) {
-                std::fprintf(stderr, "the program did not show its window\n");
-                return 1;
-            }
-            shown.add(l.shownMs);
-            peak = std::max(peak, l.peakMb);
+            bench::print(prefix + (cold ? "to_window_shown_cold" : "to_window_shown_warm"), shown, "ms");
         }
-        bench::print(cold ? "launch_to_window_shown_cold" : "launch_to_window_shown_warm", shown, "ms");
+        bench::print(prefix + "peak_memory", peak, "MB");
     }
-    bench::print("launch_peak_memory", peak, "MB");
+    if (!nameDataFile(data))
+        return 1;
 
     // Scrolling, in this process: the window built as the program block
     // builds it, reading the same settings and data file.
