@@ -8,6 +8,10 @@
 // beside them stand the physical floor (one pass over a column of 8-byte
 // prefixes at this machine's memory bandwidth) and SQLite on the same
 // records, whose figure for a query is the fastest of its plans.
+//
+// With BENCH_ENGINE_FILTERS_ONLY=1 in the environment only the filters and
+// the searches by locate run (on a warm binary file, without SQLite, saving
+// and the XML form): a quick loop while tuning the search.
 
 #include "BenchSupport.h"
 #include "DirectoryGenerator.h"
@@ -59,12 +63,13 @@ std::string leading(std::string_view text, int n)
 
 // Writes both forms in a child process, so that the generator's memory
 // does not count towards this process's peak.
-void generate(std::size_t n, const std::string &xml, const std::string &binary)
+void generate(std::size_t n, const std::string &xml, const std::string &binary, bool withXml)
 {
     const pid_t pid = fork();
     if (pid == 0) {
         const auto packet = DirectoryGenerator::directory(n, 1, DirectoryGenerator::Place::City);
-        engine::DataFile::save(xml, packet, engine::FileOps::system());
+        if (withXml)
+            engine::DataFile::save(xml, packet, engine::FileOps::system());
         engine::DataFile::save(binary, packet, engine::FileOps::system());
         _exit(0);
     }
@@ -206,10 +211,14 @@ int main(int argc, char **argv)
     const std::string xml = dir + "/directory.xml";
     const std::string binary = dir + "/directory.cds";
 
+    const char *only = std::getenv("BENCH_ENGINE_FILTERS_ONLY");
+    const bool filtersOnly = only && *only && std::string(only) != "0";
+
     bench::print("records", static_cast<double>(n), "count");
     bench::print("runs", runs, "count");
-    generate(n, xml, binary);
-    bench::print("file_xml_size", static_cast<double>(std::filesystem::file_size(xml)) / (1024.0 * 1024.0), "MB");
+    generate(n, xml, binary, !filtersOnly);
+    if (!filtersOnly)
+        bench::print("file_xml_size", static_cast<double>(std::filesystem::file_size(xml)) / (1024.0 * 1024.0), "MB");
     bench::print("file_binary_size", static_cast<double>(std::filesystem::file_size(binary)) / (1024.0 * 1024.0),
                  "MB");
 
@@ -220,7 +229,12 @@ int main(int argc, char **argv)
     bench::print("floor_prefix_column_pass", floorMs, "ms");
 
     engine::DataSet ds;
-    timeOpens(ds, binary, "binary", runs);
+    if (filtersOnly) {
+        ds.setFileName(binary);
+        ds.open();
+    } else {
+        timeOpens(ds, binary, "binary", runs);
+    }
     bench::print("rss_after_open", bench::procStatusMb("VmRSS:"), "MB");
     bench::print("record_count", bench::timeRuns(runs, [&] { (void)ds.recordCount(); }), "ms");
 
@@ -264,6 +278,11 @@ int main(int argc, char **argv)
     bench::print("delete_middle", deletes, "ms");
 
     bench::print("peak_memory", bench::procStatusMb("VmHWM:"), "MB");
+    if (filtersOnly) {
+        ds.close();
+        std::filesystem::remove_all(dir);
+        return 0;
+    }
 
     compareWithSqlite(ds, all, ours, matches, runs);
 

@@ -27,6 +27,8 @@ public:
         size_ = size;
     }
     const std::uint64_t *words() const noexcept { return words_.data(); }
+    std::uint64_t *words() noexcept { return words_.data(); }
+    std::size_t wordCount() const noexcept { return words_.size(); }
     void reset(std::size_t size) { words_.assign((size + 63) / 64, 0); size_ = size; }
     void clear() noexcept { words_.clear(); words_.shrink_to_fit(); size_ = 0; }
     void reserve(std::size_t size) { words_.reserve((size + 63) / 64); }

@@ -39,10 +39,12 @@ std::vector<FilterCondition> DataSet::Impl::compile(const std::string &expressio
 void DataSet::Impl::showFiltered(const std::vector<FilterCondition> &conditions)
 {
     notify(Kind::Changing);
-    if (conditions.empty())
-        view.showAll(table.order());
-    else
-        view.show(table.select(conditions), table.order(), table.store().size());
+    if (conditions.empty()) {
+        view.showAll(table.order(), spare);
+    } else {
+        table.search(conditions, spare);
+        view.show(spare, table.order());
+    }
     viewStale = false;
     notify(Kind::Reset);
     moveToFirst();
@@ -75,6 +77,7 @@ void DataSet::Impl::release()
 {
     table = RecordTable();
     view.clear();
+    spare = Selection();
     active = false;
     changed = false;
     filterInForce.clear();

@@ -22,6 +22,7 @@ struct DataSet::Impl {
     bool active = false;
     RecordTable table;
     RecordView view;
+    Selection spare; // memory of the view shown before, for the next search
     bool changed = false; // a record was posted or deleted since opening
 
     std::string filterText;    // the text last set

@@ -23,10 +23,22 @@ FieldIndex::Range FieldIndex::baseRange(const RecordStore &store, std::string_vi
 {
     const auto lo = std::partition_point(sorted_.begin(), sorted_.end(),
                                          [&](std::uint32_t id) { return store.value(id, field_) < text; });
-    const auto hi = std::partition_point(lo, sorted_.end(), [&](std::uint32_t id) {
+    auto within = [&](std::uint32_t id) {
         const std::string_view v = store.value(id, field_);
         return prefix ? v.starts_with(text) : v == text;
-    });
+    };
+    // The matches run on from lo: widening steps find their end in about
+    // twice the logarithm of their number, fewer reads than a search of the
+    // rest when they are few, as a typed prefix's mostly are.
+    std::size_t step = 1;
+    auto from = lo;
+    while (static_cast<std::size_t>(sorted_.end() - from) > step && within(from[static_cast<std::ptrdiff_t>(step)])) {
+        from += static_cast<std::ptrdiff_t>(step);
+        step *= 2;
+    }
+    const auto to = static_cast<std::size_t>(sorted_.end() - from) > step ? from + static_cast<std::ptrdiff_t>(step) + 1
+                                                                         : sorted_.end();
+    const auto hi = std::partition_point(from, to, within);
     return {static_cast<std::size_t>(lo - sorted_.begin()), static_cast<std::size_t>(hi - sorted_.begin())};
 }
 

@@ -4,26 +4,33 @@
 #include "engine/ValueSorter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
+#include <limits>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 namespace engine {
 
 namespace {
 
 // Sets pass[j] to whether the rank of record first + j lies in [low, low + span), for j < 64.
+// The arithmetic is in the column's own width, so that a vector register
+// tests as many records as it holds ranks; `span` must fit in that width.
 template <typename T>
-void rankTest(const T *ranks, std::uint32_t low, std::uint32_t span, unsigned char *pass) noexcept
+void rankTest(const T *ranks, T low, T span, unsigned char *pass) noexcept
 {
     for (int j = 0; j < 64; ++j)
-        pass[j] = static_cast<std::uint32_t>(ranks[j]) - low < span;
+        pass[j] = static_cast<T>(ranks[j] - low) < span;
 }
 
 template <typename T>
-void rankAnd(const T *ranks, std::uint32_t low, std::uint32_t span, unsigned char *pass) noexcept
+void rankAnd(const T *ranks, T low, T span, unsigned char *pass) noexcept
 {
     for (int j = 0; j < 64; ++j)
-        pass[j] &= static_cast<std::uint32_t>(ranks[j]) - low < span;
+        pass[j] &= static_cast<T>(ranks[j] - low) < span;
 }
 
 bool anySet(const unsigned char *pass) noexcept
@@ -52,31 +59,156 @@ std::uint64_t packed(const unsigned char *pass) noexcept
     return bits;
 }
 
+template <typename T>
+void testAs(const void *column, std::size_t first, std::uint32_t low, std::uint32_t span, unsigned char *pass,
+            bool andWith) noexcept
+{
+    const T *r = static_cast<const T *>(column) + first;
+    if (span > std::numeric_limits<T>::max() || low > std::numeric_limits<T>::max()) {
+        // A range wider than the column's ranks: in full width.
+        for (int j = 0; j < 64; ++j) {
+            const bool in = static_cast<std::uint32_t>(r[j]) - low < span;
+            pass[j] = andWith ? pass[j] & in : in;
+        }
+        return;
+    }
+    const auto l = static_cast<T>(low);
+    const auto s = static_cast<T>(span);
+    andWith ? rankAnd(r, l, s, pass) : rankTest(r, l, s, pass);
+}
+
 void test(const RankColumn &c, std::size_t first, std::uint32_t low, std::uint32_t span, unsigned char *pass,
           bool andWith) noexcept
 {
     switch (c.width) {
-    case 1: {
-        const auto *r = static_cast<const std::uint8_t *>(c.data) + first;
-        andWith ? rankAnd(r, low, span, pass) : rankTest(r, low, span, pass);
-        break;
+    case 1: testAs<std::uint8_t>(c.data, first, low, span, pass, andWith); break;
+    case 2: testAs<std::uint16_t>(c.data, first, low, span, pass, andWith); break;
+    default: testAs<std::uint32_t>(c.data, first, low, span, pass, andWith); break;
     }
-    case 2: {
-        const auto *r = static_cast<const std::uint16_t *>(c.data) + first;
-        andWith ? rankAnd(r, low, span, pass) : rankTest(r, low, span, pass);
-        break;
-    }
-    default: {
-        const auto *r = static_cast<const std::uint32_t *>(c.data) + first;
-        andWith ? rankAnd(r, low, span, pass) : rankTest(r, low, span, pass);
-        break;
-    }
-    }
+}
+
+// The set bits of words[from, to) (bit positions), with the processor's own
+// count instruction where it has one.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("popcnt", "default")))
+#endif
+std::size_t countBits(const std::uint64_t *words, std::size_t from, std::size_t to) noexcept
+{
+    if (from >= to)
+        return 0;
+    std::size_t w = from >> 6;
+    const std::size_t last = (to - 1) >> 6;
+    std::uint64_t bits = words[w] & (~std::uint64_t{0} << (from & 63));
+    std::size_t n = 0;
+    for (; w < last; bits = words[++w])
+        n += static_cast<std::size_t>(__builtin_popcountll(bits));
+    if ((to & 63) != 0)
+        bits &= (std::uint64_t{1} << (to & 63)) - 1;
+    return n + static_cast<std::size_t>(__builtin_popcountll(bits));
 }
 
 bool matches(std::string_view value, const FilterCondition &c) noexcept
 {
     return c.matches(value);
+}
+
+// Records worth a thread of their own in a pass over the rank columns.
+std::atomic<std::size_t> recordsPerThread{std::size_t{2} << 20};
+
+// Threads worth starting for work on `records` records, a thread taking
+// recordsPerThread / share of them; no more than a few, so that a shared
+// machine keeps some cores.
+std::size_t threadsFor(std::size_t records, std::size_t share = 1) noexcept
+{
+    const std::size_t kPerThread = std::max<std::size_t>(recordsPerThread.load(std::memory_order_relaxed) / share, 1);
+    // Asking costs a read of a system file: once is enough.
+    static const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
+    return std::clamp<std::size_t>(records / kPerThread, 1, std::min<std::size_t>(cores, 4));
+}
+
+// Does f(0) .. f(chunks - 1) on this thread and up to `helpers` more, each
+// taking the next chunk none has taken, and returns when all are done. On a
+// busy machine a helper the system runs late finds no chunk left and is no
+// cause to wait: the work never waits for a thread, only for a chunk under
+// way. Helpers hold only the shared count, so they may outlive the call.
+template <typename F>
+void shareOut(std::size_t chunks, std::size_t helpers, F &f)
+{
+    struct Work {
+        std::atomic<std::size_t> next{0};
+        std::atomic<std::size_t> done{0};
+        std::size_t chunks = 0;
+        void *f = nullptr;
+        void (*call)(void *, std::size_t) = nullptr;
+
+        void run()
+        {
+            for (std::size_t c; (c = next.fetch_add(1)) < chunks;) {
+                call(f, c);
+                if (done.fetch_add(1) + 1 == chunks)
+                    done.notify_all();
+            }
+        }
+    };
+    auto work = std::make_shared<Work>();
+    work->chunks = chunks;
+    work->f = &f;
+    work->call = [](void *g, std::size_t c) { (*static_cast<F *>(g))(c); };
+    for (std::size_t h = 0; h < helpers && h + 1 < chunks; ++h) {
+        try {
+            std::thread([work] { work->run(); }).detach();
+        } catch (const std::system_error &) {
+            break; // this thread does the rest
+        }
+    }
+    work->run();
+    for (std::size_t d = work->done.load(); d < chunks; d = work->done.load())
+        work->done.wait(d);
+}
+
+// Setting a candidate's bit, in random order, and writing it out costs
+// about six times what testing one record's rank in a pass does.
+constexpr std::size_t kSetCost = 24;
+
+// Sorts `keys`, which come as ascending runs (a value's records in the
+// index lie in id order, mostly): merging the runs pairwise costs less than
+// sorting when they are few. `spare` is memory to merge into.
+void sortRuns(std::vector<std::uint64_t> &keys, std::vector<std::uint64_t> &spare)
+{
+    thread_local std::vector<std::size_t> starts;
+    starts.clear();
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (i == 0 || keys[i] < keys[i - 1])
+            starts.push_back(i);
+    if (starts.size() <= 1)
+        return;
+    if (starts.size() > keys.size() / 8) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    starts.push_back(keys.size());
+    spare.resize(keys.size());
+    while (starts.size() > 2) {
+        std::size_t kept = 0;
+        for (std::size_t r = 0; r + 1 < starts.size(); r += 2) {
+            const auto first = keys.begin() + static_cast<std::ptrdiff_t>(starts[r]);
+            const auto middle = keys.begin() + static_cast<std::ptrdiff_t>(starts[r + 1]);
+            const auto last = r + 2 < starts.size() ? keys.begin() + static_cast<std::ptrdiff_t>(starts[r + 2]) : middle;
+            std::merge(first, middle, middle, last, spare.begin() + static_cast<std::ptrdiff_t>(starts[r]));
+            starts[kept++] = starts[r];
+        }
+        starts[kept++] = keys.size();
+        starts.resize(kept);
+        keys.swap(spare);
+    }
+}
+
+// Candidates few enough to be ordered by sorting their positions, with no
+// pass over every id: sorting ten thousand costs about what clearing and
+// reading a bitmap of ten million does.
+std::size_t smallResult(std::size_t idSpace) noexcept
+{
+    return idSpace / 1024 + 64;
 }
 
 } // namespace
@@ -175,14 +307,102 @@ void RecordTable::remove(std::size_t position)
 
 Positions RecordTable::select(std::span<const FilterCondition> conditions) const
 {
-    Positions result;
+    Selection s;
+    search(conditions, s);
+    return std::move(s.ids);
+}
+
+void RecordTable::emitInOrder(const Bitmap &hits, std::size_t count, Positions &ids) const
+{
+    ids.resize(count);
+    if (count == 0)
+        return;
+    const auto &pieces = order_.pieces();
+    const std::size_t total = order_.size();
+    // Writing a hit costs about what reading 64 records' bits does; a thread
+    // costs about as much as a quarter of a million.
+    std::size_t tasks =
+        std::min(threadsFor(total / 64 + count, 8), pieces.empty() ? std::size_t{1} : total / 4096 + 1);
+    auto alone = [&] {
+        std::uint32_t *out = ids.data();
+        for (const auto &piece : pieces)
+            hits.forEachIn(piece.first, std::size_t{piece.first} + piece.count,
+                           [&](std::size_t id) { *out++ = static_cast<std::uint32_t>(id); });
+    };
+    if (tasks <= 1) {
+        alone();
+        return;
+    }
+    // The positions in equal shares, a few per thread: each share's hits
+    // are counted, then written after those of the shares before it.
+    const std::size_t helpers = tasks - 1;
+    tasks *= 4;
+    struct Share {
+        std::size_t piece; // where the share begins
+        std::size_t offset;
+        std::size_t positions;
+        std::size_t hits = 0;
+    };
+    std::vector<Share> shares;
+    {
+        std::size_t piece = 0;
+        std::size_t offset = 0;
+        for (std::size_t t = 0; t < tasks; ++t) {
+            const std::size_t from = total * t / tasks;
+            const std::size_t to = total * (t + 1) / tasks;
+            shares.push_back({piece, offset, to - from});
+            for (std::size_t left = to - from; left > 0;) {
+                const std::size_t step = std::min<std::size_t>(left, pieces[piece].count - offset);
+                left -= step;
+                offset += step;
+                if (offset == pieces[piece].count) {
+                    ++piece;
+                    offset = 0;
+                }
+            }
+        }
+    }
+    // Calls f(first id, end id) for each run of ids in share `s`.
+    auto runs = [&](const Share &s, auto &&f) {
+        std::size_t piece = s.piece;
+        std::size_t offset = s.offset;
+        for (std::size_t left = s.positions; left > 0; ++piece, offset = 0) {
+            const std::size_t step = std::min<std::size_t>(left, pieces[piece].count - offset);
+            const std::size_t first = std::size_t{pieces[piece].first} + offset;
+            f(first, first + step);
+            left -= step;
+        }
+    };
+    // Counting, then writing after the shares before.
+    auto countShare = [&](std::size_t t) {
+        runs(shares[t],
+             [&](std::size_t from, std::size_t to) { shares[t].hits += countBits(hits.words(), from, to); });
+    };
+    shareOut(shares.size(), helpers, countShare);
+    std::vector<std::size_t> starts(shares.size(), 0);
+    for (std::size_t t = 1; t < shares.size(); ++t)
+        starts[t] = starts[t - 1] + shares[t - 1].hits;
+    auto writeShare = [&](std::size_t t) {
+        std::uint32_t *out = ids.data() + starts[t];
+        runs(shares[t], [&](std::size_t from, std::size_t to) {
+            hits.forEachIn(from, to, [&](std::size_t id) { *out++ = static_cast<std::uint32_t>(id); });
+        });
+    };
+    shareOut(shares.size(), helpers, writeShare);
+}
+
+void RecordTable::search(std::span<const FilterCondition> conditions, Selection &out) const
+{
+    Positions &result = out.ids;
+    result.clear();
+    out.members.reset(0);
     if (conditions.empty()) {
         result.reserve(size());
         for (const auto &piece : order_.pieces()) {
             for (std::uint32_t k = 0; k < piece.count; ++k)
                 result.push_back(piece.first + k);
         }
-        return result;
+        return;
     }
 
     // Each condition names a range of its field's sorted ids, a range of
@@ -196,16 +416,25 @@ Positions RecordTable::select(std::span<const FilterCondition> conditions) const
         std::uint32_t span;
         std::size_t size() const { return base.second - base.first + added.second - added.first; }
     };
-    std::vector<Part> parts;
-    for (const FilterCondition &c : conditions) {
+    Part partsHere[8];
+    std::vector<Part> partsMore;
+    std::span<Part> parts;
+    if (conditions.size() <= std::size(partsHere)) {
+        parts = std::span<Part>(partsHere, conditions.size());
+    } else {
+        partsMore.resize(conditions.size());
+        parts = partsMore;
+    }
+    for (std::size_t i = 0; i < conditions.size(); ++i) {
+        const FilterCondition &c = conditions[i];
         const FieldIndex &index = indexes_[static_cast<std::size_t>(c.field)];
         Part p{&c, &index, index.baseRange(store_, c.text, c.prefix), index.addedRange(store_, c.text, c.prefix), 0, 0};
         const auto [low, high] = index.rankRange(p.base);
         p.low = low;
         p.span = high - low;
         if (p.size() == 0)
-            return result;
-        parts.push_back(p);
+            return;
+        parts[i] = p;
     }
     std::sort(parts.begin(), parts.end(), [](const Part &a, const Part &b) { return a.size() < b.size(); });
 
@@ -225,88 +454,123 @@ Positions RecordTable::select(std::span<const FilterCondition> conditions) const
     };
     const bool anyDead = retired_ > 0;
     auto dead = [&](std::uint32_t id) { return id < dead_.size() && dead_.test(id); };
+    const std::size_t idSpace = store_.size();
 
     // Testing the narrowest range's records costs a random read per record
     // and further condition: some 20 times a sequential one once the rank
     // columns outgrow the processor's caches, a few times while they fit.
     // Reading the rank columns from end to end costs about one per record,
-    // a little more for each further condition. Take the cheaper.
+    // a little more for each further condition, shared among threads on a
+    // large table. Take the cheaper.
     const std::size_t candidates = parts[0].base.second - parts[0].base.first;
     const std::size_t further = parts.size() - 1;
     std::size_t columnBytes = 0;
     for (const Part &p : parts)
         columnBytes += baseCount_ * static_cast<std::size_t>(p.index->ranks().width);
     const std::size_t randomCost = columnBytes > (std::size_t{16} << 20) ? 20 : 4;
-    const bool scan = further > 0 && candidates * further * randomCost * 4 > baseCount_ * (4 + further);
-    if (!scan) {
-        Bitmap &hits = scratch_;
-        hits.reset(store_.size());
-        std::size_t count = 0;
+    const std::size_t scanThreads = threadsFor(baseCount_);
+    const bool scan = candidates * (further > 0 ? further * randomCost * 4 : kSetCost) * scanThreads
+                      > baseCount_ * (4 + further);
+
+    // Calls f(id) for each record read with the file that passes, from the
+    // narrowest condition's range, reading the further rank columns ahead
+    // when they lie beyond the caches.
+    auto forEachCandidate = [&](auto &&f) {
         const auto sorted = parts[0].index->sorted();
         constexpr std::size_t kAhead = 16; // reads under way at once
         for (std::size_t i = parts[0].base.first; i < parts[0].base.second; ++i) {
-            if (randomCost > 4 && i + kAhead < parts[0].base.second) {
+            if (randomCost > 4 && further > 0 && i + kAhead < parts[0].base.second) {
                 const std::uint32_t ahead = sorted[i + kAhead];
                 for (std::size_t k = 1; k < parts.size(); ++k) {
                     const RankColumn &r = parts[k].index->ranks();
-                    __builtin_prefetch(static_cast<const char *>(r.data) + std::size_t{ahead} * static_cast<std::size_t>(r.width));
+                    __builtin_prefetch(static_cast<const char *>(r.data)
+                                       + std::size_t{ahead} * static_cast<std::size_t>(r.width));
                 }
             }
             const std::uint32_t id = sorted[i];
-            if (passesByRank(id) && !dead(id)) {
+            if (passesByRank(id) && !dead(id))
+                f(id);
+        }
+    };
+
+    if (!scan && parts[0].size() <= smallResult(idSpace)) {
+        // A few candidates: their positions sorted give the order, and the
+        // view needs no bitmap.
+        keys_.clear();
+        const bool identity = order_.identity();
+        auto keep = [&](std::uint32_t id) {
+            keys_.push_back(identity ? id : std::uint64_t{order_.positionOf(id)} << 32 | id);
+        };
+        forEachCandidate(keep);
+        const auto &added = parts[0].index->added();
+        for (std::size_t i = parts[0].added.first; i < parts[0].added.second; ++i) {
+            if (passesByValue(added[i]))
+                keep(added[i]);
+        }
+        sortRuns(keys_, merged_);
+        result.resize(keys_.size());
+        for (std::size_t i = 0; i < keys_.size(); ++i)
+            result[i] = static_cast<std::uint32_t>(keys_[i]);
+        return;
+    }
+
+    Bitmap &hits = out.members;
+    hits.reserve(idSpace + idSpace / 8 + 64); // room for records added to the view later
+    hits.reset(idSpace);
+    std::size_t count = 0;
+    if (!scan) {
+        forEachCandidate([&](std::uint32_t id) {
+            hits.set(id);
+            ++count;
+        });
+    } else {
+        // The records read with the file, 64 at a time by their ranks, each
+        // thread a share of the words.
+        const std::size_t words = baseCount_ / 64;
+        const std::size_t chunks = scanThreads > 1 ? scanThreads * 8 : 1;
+        std::vector<std::size_t> counts(chunks, 0);
+        std::uint64_t *bits = hits.words();
+        auto scanChunk = [&](std::size_t t) {
+            alignas(64) unsigned char pass[64];
+            std::size_t n = 0;
+            for (std::size_t w = words * t / chunks, end = words * (t + 1) / chunks; w < end; ++w) {
+                const std::size_t id = w * 64;
+                test(parts[0].index->ranks(), id, parts[0].low, parts[0].span, pass, false);
+                bool any = anySet(pass);
+                for (std::size_t k = 1; any && k < parts.size(); ++k) {
+                    test(parts[k].index->ranks(), id, parts[k].low, parts[k].span, pass, true);
+                    any = anySet(pass);
+                }
+                if (!any)
+                    continue;
+                std::uint64_t word = packed(pass);
+                if (anyDead)
+                    word &= ~deadWord(w);
+                bits[w] = word;
+                n += countBits(&word, 0, 64);
+            }
+            counts[t] = n;
+        };
+        shareOut(chunks, scanThreads - 1, scanChunk);
+        for (const std::size_t n : counts)
+            count += n;
+        for (std::size_t id = words * 64; id < baseCount_; ++id) {
+            const auto r = static_cast<std::uint32_t>(id);
+            if (parts[0].index->ranks()[r] - parts[0].low < parts[0].span && passesByRank(r) && !dead(r)) {
                 hits.set(id);
                 ++count;
             }
         }
-        const auto &added = parts[0].index->added();
-        for (std::size_t i = parts[0].added.first; i < parts[0].added.second; ++i) {
-            if (passesByValue(added[i])) {
-                hits.set(added[i]);
-                ++count;
-            }
-        }
-        result.reserve(count + 256); // room for records inserted into the view
-        for (const auto &piece : order_.pieces())
-            hits.forEachIn(piece.first, std::size_t{piece.first} + piece.count,
-                           [&](std::size_t id) { result.push_back(static_cast<std::uint32_t>(id)); });
-        return result;
     }
-
-    result.reserve(parts[0].size() + 256); // no more than pass the narrowest condition
-    alignas(64) unsigned char pass[64];
-    for (const auto &piece : order_.pieces()) {
-        const std::size_t first = piece.first;
-        const std::size_t end = first + piece.count;
-        std::size_t id = first;
-        // The records read with the file, 64 at a time by their ranks.
-        const std::size_t baseEnd = std::min(end, baseCount_);
-        for (; id + 64 <= baseEnd; id += 64) {
-            test(parts[0].index->ranks(), id, parts[0].low, parts[0].span, pass, false);
-            bool any = anySet(pass);
-            for (std::size_t k = 1; any && k < parts.size(); ++k) {
-                test(parts[k].index->ranks(), id, parts[k].low, parts[k].span, pass, true);
-                any = anySet(pass);
-            }
-            if (!any)
-                continue;
-            for (std::uint64_t bits = packed(pass); bits; bits &= bits - 1) {
-                const auto r = static_cast<std::uint32_t>(id + static_cast<std::size_t>(std::countr_zero(bits)));
-                if (!anyDead || !dead(r))
-                    result.push_back(r);
-            }
-        }
-        for (; id < baseEnd; ++id) {
-            const auto r = static_cast<std::uint32_t>(id);
-            if (parts[0].index->ranks()[r] - parts[0].low < parts[0].span && passesByRank(r) && !dead(r))
-                result.push_back(r);
-        }
-        // Records added since.
-        for (; id < end; ++id) {
-            if (passesByValue(static_cast<std::uint32_t>(id)))
-                result.push_back(static_cast<std::uint32_t>(id));
+    // Records added since the file was read.
+    const auto &added = parts[0].index->added();
+    for (std::size_t i = parts[0].added.first; i < parts[0].added.second; ++i) {
+        if (passesByValue(added[i])) {
+            hits.set(added[i]);
+            ++count;
         }
     }
-    return result;
+    emitInOrder(hits, count, result);
 }
 
 long long RecordTable::findFirst(const RecordView &view, int field, std::string_view prefix) const
@@ -350,6 +614,11 @@ long long RecordTable::findFirst(const RecordView &view, int field, std::string_
     for (std::size_t i = added.first; i < added.second; ++i)
         consider(index.added()[i]);
     return best == SIZE_MAX ? -1 : view.rowOf(bestId);
+}
+
+void RecordTable::setRecordsPerThread(std::size_t records) noexcept
+{
+    recordsPerThread.store(records > 0 ? records : std::size_t{2} << 20, std::memory_order_relaxed);
 }
 
 void RecordTable::detachFromFile() noexcept

@@ -20,6 +20,7 @@
 namespace engine {
 
 class RecordView;
+struct Selection;
 
 class RecordTable {
 public:
@@ -58,8 +59,11 @@ public:
     std::uint32_t replace(std::size_t position, std::span<const std::string> values);
     void remove(std::size_t position);
 
-    // Ids, in the data set's order, of the records that pass every
-    // condition; each condition's field index must be set.
+    // Puts into `out` the ids, in the data set's order, of the records that
+    // pass every condition (each condition's field index must be set), and
+    // for a large result their bitmap; reuses the memory `out` holds.
+    void search(std::span<const FilterCondition> conditions, Selection &out) const;
+    // The ids alone.
     Positions select(std::span<const FilterCondition> conditions) const;
     // The first row of `view` whose field begins with `prefix`, or -1.
     long long findFirst(const RecordView &view, int field, std::string_view prefix) const;
@@ -74,9 +78,20 @@ public:
 
     std::size_t memoryBytes() const noexcept;
 
+    // Records a search gives each thread it starts (some two million unless
+    // set); tests set a few thousand to take the threaded ways on small tables.
+    static void setRecordsPerThread(std::size_t records) noexcept;
+
 private:
     // Whether indexes read with the file look right (a sample of neighbours in order).
     bool plausible(const std::vector<DataPacket::StoredIndex> &indexes) const;
+    // Word `w` of dead_, zero past its end.
+    std::uint64_t deadWord(std::size_t w) const noexcept
+    {
+        return w < dead_.wordCount() ? dead_.words()[w] : 0;
+    }
+    // Fills `ids` with the `count` ids set in `hits`, in the order.
+    void emitInOrder(const Bitmap &hits, std::size_t count, Positions &ids) const;
     void retire(std::uint32_t id);
 
     std::vector<FieldDef> fields_;
@@ -88,7 +103,8 @@ private:
     std::size_t baseCount_ = 0;
     Bitmap dead_; // ids no longer in the order; as long as the highest one
     std::size_t retired_ = 0; // ids set in dead_
-    mutable Bitmap scratch_; // a search's hits, kept so that its memory is reused
+    mutable std::vector<std::uint64_t> keys_; // a small search's hits by position, kept for their memory
+    mutable std::vector<std::uint64_t> merged_;
 };
 
 } // namespace engine

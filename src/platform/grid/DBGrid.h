@@ -18,6 +18,16 @@
 // dgAlwaysShowEditor and dgCancelOnExit are carried but not acted on: the
 // editor opens only when asked for, and a new record left unchanged stays
 // when the grid loses the focus.
+//
+// The model the view sees holds only the rows on screen (DataSetModel's
+// window), so nothing the grid keeps grows with the record count. The grid
+// drives the vertical scroll bar itself over the data set's rows: its value
+// is the first row shown whole, its range 0..rows - visibleRowCount(), its
+// page visibleRowCount(); at the end of the rows the last row aligns with the
+// bottom edge. Model indices (currentIndex(), indexAt(), visualRect()) are
+// the window's; rowAt(), topRow(), rowViewportPosition() and the indicator's
+// marks speak in data set rows. An open cell editor whose record scrolls
+// leaves the window's row closes, its text written into the record.
 
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridOptions.h"
@@ -61,6 +71,11 @@ public:
     void showRowInMiddle(int row);
     // The first data row shown.
     int topRow() const;
+    // The data set row at viewport height `y`, -1 where there is none.
+    int rowAt(int y) const;
+    // The viewport height at which a data set row's top stands (negative or
+    // past the viewport for rows scrolled out), -1 for no such row.
+    int rowViewportPosition(int row) const;
 
     grid::IndicatorHeader *indicator() const { return m_indicator; }
     // The open cell editor, nullptr when none is open.
@@ -73,8 +88,14 @@ public:
 
     using QTableView::edit;
 
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
@@ -110,6 +131,22 @@ private:
     void cancelRecord();
 
     void followDataSet(int row);
+    // Brings the current record into the window when it is scrolled out.
+    void bringCurrentIntoView();
+
+    // The window of rows.
+    int rowPixels() const;
+    int lastTop() const;
+    // Pixels from the first record's top to the viewport's top with the
+    // scroll bar at `top`.
+    qint64 contentOffset(int top) const;
+    void setTopRow(int top);
+    void scrollToRow(int row, ScrollHint hint);
+    void layoutWindow();
+    void placeWindow();
+    // The current index and highlight on the current record, when it is in
+    // the window; none when it is not.
+    void selectCurrentRecord();
     void applyDefaultWidths();
     int defaultWidth(int column) const;
 
@@ -121,6 +158,12 @@ private:
     grid::Options m_options;
     QList<int> m_defaultWidths; // the default width last given to each column
     bool m_following = false;
+    int m_top = 0;           // the scroll bar's value: the first row shown whole
+    int m_column = 0;        // the current column, kept while the record is scrolled out
+    bool m_scrollGuard = false; // vertical scroll bar changes that are not the user's
+    bool m_syncing = false;  // the current index follows the window: no scrolling
+    bool m_layingOut = false;
+    bool m_layoutAgain = false;
 };
 
 } // namespace platform

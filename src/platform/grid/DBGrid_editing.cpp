@@ -29,9 +29,13 @@ QLineEdit *DBGrid::cellEditor() const
 bool DBGrid::canEditCell() const
 {
     const engine::DataSet *dataSet = m_model->dataSet();
+    if (!hasOption(dgEditing) || hasOption(dgRowSelect) || !dataSet || !dataSet->isActive()
+        || dataSet->currentRow() < 0 || m_model->fieldOf(m_column) < 0)
+        return false;
+    // A current index that is not the record's (a move under way) edits
+    // nothing; none at all is the record scrolled out of the window.
     const QModelIndex index = currentIndex();
-    if (!hasOption(dgEditing) || hasOption(dgRowSelect) || !dataSet || !dataSet->isActive() || !index.isValid()
-        || index.row() != dataSet->currentRow() || m_model->fieldOf(index.column()) < 0)
+    if (index.isValid() && m_model->dataSetRow(index.row()) != dataSet->currentRow())
         return false;
     // Without automatic editing only a record being edited already can change.
     return dataSet->state() != engine::DataSetState::Browse || (m_source && m_source->autoEdit());
@@ -48,6 +52,9 @@ bool DBGrid::openCellEditor(Caret caret)
 {
     if (cellEditor())
         return true;
+    if (!canEditCell())
+        return false;
+    bringCurrentIntoView();
     if (!edit(currentIndex(), AllEditTriggers, nullptr))
         return false;
     QLineEdit *editor = cellEditor();
@@ -286,6 +293,7 @@ bool DBGrid::priorRow()
 void DBGrid::tabMove(bool forward)
 {
     closeCellEditor(true);
+    bringCurrentIntoView();
     const int columns = columnCount();
     const QModelIndex current = currentIndex();
     if (columns == 0 || !current.isValid())

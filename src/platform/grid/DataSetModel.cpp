@@ -2,6 +2,8 @@
 
 #include <QBrush>
 
+#include <algorithm>
+
 namespace platform::grid {
 
 QFont ColumnFont::toFont() const
@@ -24,6 +26,7 @@ void DataSetModel::setDataSet(engine::DataSet *dataSet)
     if (m_dataSet)
         m_subscription = m_dataSet->subscribe([this](const engine::DataSetEvent &e) { onDataSetEvent(e); });
     resolveFields();
+    m_count = windowCount();
     endResetModel();
 }
 
@@ -35,6 +38,7 @@ void DataSetModel::setColumns(QList<GridColumn> columns)
     for (const GridColumn &c : m_columns)
         m_fonts.append(c.font.toFont());
     resolveFields();
+    m_count = windowCount();
     endResetModel();
 }
 
@@ -57,6 +61,41 @@ void DataSetModel::columnLookChanged(int column)
         emit dataChanged(index(0, column), index(rowCount() - 1, column));
 }
 
+int DataSetModel::dataSetRowCount() const
+{
+    return m_dataSet ? m_dataSet->rowCount() : 0;
+}
+
+int DataSetModel::windowCount() const
+{
+    return std::clamp(dataSetRowCount() - m_first, 0, m_capacity);
+}
+
+int DataSetModel::modelRow(int dataSetRow) const
+{
+    const int row = dataSetRow - m_first;
+    return dataSetRow >= 0 && row >= 0 && row < m_count ? row : -1;
+}
+
+void DataSetModel::setWindow(int first, int capacity)
+{
+    const bool moved = first != m_first;
+    m_first = std::max(first, 0);
+    m_capacity = std::max(capacity, 0);
+    const int count = windowCount();
+    if (count < m_count) {
+        beginRemoveRows({}, count, m_count - 1);
+        m_count = count;
+        endRemoveRows();
+    } else if (count > m_count) {
+        beginInsertRows({}, m_count, count - 1);
+        m_count = count;
+        endInsertRows();
+    }
+    if (moved && m_count > 0 && !m_columns.isEmpty())
+        emit dataChanged(index(0, 0), index(m_count - 1, columnCount() - 1));
+}
+
 void DataSetModel::onDataSetEvent(const engine::DataSetEvent &event)
 {
     using Kind = engine::DataSetEvent::Kind;
@@ -64,12 +103,15 @@ void DataSetModel::onDataSetEvent(const engine::DataSetEvent &event)
     case Kind::Reset:
         beginResetModel();
         resolveFields();
+        // The grid places the window again once the views have the new rows.
+        m_first = std::min(m_first, std::max(dataSetRowCount() - 1, 0));
+        m_count = windowCount();
         endResetModel();
         emit currentRowChanged(m_dataSet->currentRow());
         break;
     case Kind::RowChanged:
-        if (event.row >= 0 && event.row < rowCount())
-            emit dataChanged(index(event.row, 0), index(event.row, columnCount() - 1));
+        if (const int row = modelRow(event.row); row >= 0 && columnCount() > 0)
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
         break;
     case Kind::CurrentChanged:
         emit currentRowChanged(event.row);
@@ -87,7 +129,7 @@ void DataSetModel::onDataSetEvent(const engine::DataSetEvent &event)
 
 int DataSetModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || !m_dataSet ? 0 : m_dataSet->rowCount();
+    return parent.isValid() || !m_dataSet ? 0 : m_count;
 }
 
 int DataSetModel::columnCount(const QModelIndex &parent) const
@@ -107,7 +149,10 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
         const int field = m_fields[column];
         if (field < 0)
             return QString();
-        const std::string_view text = m_dataSet->text(index.row(), field);
+        const int row = dataSetRow(index.row());
+        if (row >= m_dataSet->rowCount())
+            return QString();
+        const std::string_view text = m_dataSet->text(row, field);
         return QString::fromUtf8(text.data(), qsizetype(text.size()));
     }
     case Qt::BackgroundRole:
@@ -155,8 +200,9 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
     const int field = m_fields[index.column()];
     if (field < 0)
         return false;
-    if (index.row() != m_dataSet->currentRow())
-        m_dataSet->moveToRow(index.row());
+    const int row = dataSetRow(index.row());
+    if (row != m_dataSet->currentRow())
+        m_dataSet->moveToRow(row);
     m_dataSet->setFieldText(field, value.toString().toStdString());
     return true;
 }

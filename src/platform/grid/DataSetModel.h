@@ -1,8 +1,11 @@
 #pragma once
 
-// The rows of a data set's view (its search result and a pending new record)
-// as a table model, one column per grid column. It follows the data set
-// through its events and never copies a record.
+// A window of a data set's view (its search result and a pending new record)
+// as a table model, one column per grid column: the rows from firstRow() on,
+// as many as the grid shows, so that what the views keep per row stays as
+// small as the screen whatever the record count. Model row r is data set
+// row firstRow() + r. It follows the data set through its events and never
+// copies a record.
 
 #include "engine/DataSet.h"
 #include "platform/grid/GridColumn.h"
@@ -29,6 +32,17 @@ public:
     // Repaint a column after its colours or fonts were changed.
     void columnLookChanged(int column);
 
+    // Shows the data set rows from `first` on, at most `capacity` of them.
+    // Rows leave or join at the end; rows that stay show other records when
+    // `first` moved (dataChanged).
+    void setWindow(int first, int capacity);
+    int firstRow() const { return m_first; }
+    int dataSetRow(int modelRow) const { return m_first + modelRow; }
+    // The model row showing a data set row, -1 when it is outside the window.
+    int modelRow(int dataSetRow) const;
+    // The data set's row count (0 without an open data set).
+    int dataSetRowCount() const;
+
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -48,11 +62,15 @@ signals:
 private:
     void onDataSetEvent(const engine::DataSetEvent &event);
     void resolveFields();
+    int windowCount() const;
 
     engine::DataSet *m_dataSet = nullptr;
     QList<GridColumn> m_columns;
     QList<int> m_fields;
     QList<QFont> m_fonts;
+    int m_first = 0;
+    int m_capacity = 0;
+    int m_count = 0; // rows the views were told of
     // Declared last: ends first, before the members its observer uses.
     engine::Subscription m_subscription;
 };

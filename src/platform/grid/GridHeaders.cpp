@@ -1,6 +1,7 @@
 #include "platform/grid/GridHeaders.h"
 
 #include "engine/DataSet.h"
+#include "platform/grid/DataSetModel.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -66,7 +67,8 @@ void IndicatorHeader::paintSection(QPainter *painter, const QRect &rect, int log
     painter->setPen(Qt::black);
     painter->setBrush(Qt::black);
     const QPointF c = QRectF(rect).center();
-    switch (mark(logicalIndex)) {
+    const auto *rows = qobject_cast<const DataSetModel *>(model());
+    switch (mark(rows ? rows->dataSetRow(logicalIndex) : logicalIndex)) {
     case Mark::None:
         break;
     case Mark::Edit:

@@ -2,7 +2,8 @@
 
 // The grid's two headers: the title row, drawn in each column's own title
 // colour and font, and the indicator column, which marks the current record
-// as browsed, edited or inserted.
+// as browsed, edited or inserted. The indicator has a section per row of the
+// grid's window of rows, not per record.
 
 #include <QHeaderView>
 
@@ -30,6 +31,7 @@ public:
 
     explicit IndicatorHeader(QWidget *parent = nullptr);
     void setDataSet(const engine::DataSet *dataSet) { m_dataSet = dataSet; }
+    // The mark beside a data set row.
     Mark mark(int row) const;
 
 protected:

@@ -13,6 +13,9 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
+#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -74,10 +77,10 @@ struct Fixture {
     QLineEdit *other = nullptr;
     QAction *f9 = nullptr;
 
-    explicit Fixture(Options options, bool autoEdit, bool teleRequired = false)
+    explicit Fixture(Options options, bool autoEdit, bool teleRequired = false, const QList<QStringList> &rows = Rows)
     {
         const QString path = dir.filePath("data.xml");
-        if (!testsupport::writeDataFile(path, fields(teleRequired), Rows))
+        if (!testsupport::writeDataFile(path, fields(teleRequired), rows))
             return;
         data.setFileName(path.toStdString());
         data.open();
@@ -109,6 +112,66 @@ struct Fixture {
 
     QString value(int row, int field) const { return QString::fromStdString(std::string(data.text(row, field))); }
 };
+
+// Many records, each telling its own number.
+constexpr int ManyRows = 100000;
+
+QList<QStringList> manyRows(int count = ManyRows)
+{
+    QList<QStringList> rows;
+    rows.reserve(count);
+    for (int i = 0; i < count; ++i)
+        rows.append({QStringLiteral("Ф%1").arg(i, 6, 10, QChar(u'0')), "АБ", QString::number(i)});
+    return rows;
+}
+
+// What the grid shows against the data set: every row on screen, in every
+// column, the record rowAt() names there; the current record highlighted
+// where it shows and nothing highlighted where it doesn't; and the view's
+// model never longer than the screen. Empty when all agrees.
+QString screenDisagrees(const Fixture &f)
+{
+    const DBGrid &g = *f.grid;
+    const int height = g.viewport()->height();
+    if (g.model()->rowCount() > g.visibleRowCount() + 1 || g.verticalHeader()->count() != g.model()->rowCount())
+        return QStringLiteral("%1 model rows for %2 on screen").arg(g.model()->rowCount()).arg(g.visibleRowCount());
+    const int first = g.rowAt(0);
+    const int last = g.rowAt(height - 1) >= 0 ? g.rowAt(height - 1) : f.data.rowCount() - 1;
+    for (int row = std::max(first, 0); row <= last && first >= 0; ++row) {
+        const int y = std::clamp(g.rowViewportPosition(row) + g.verticalHeader()->defaultSectionSize() / 2, 0, height - 1);
+        if (g.rowAt(y) != row)
+            return QStringLiteral("row %1 at %2 is %3").arg(row).arg(y).arg(g.rowAt(y));
+        for (int c = 0; c < g.columnCount(); ++c) {
+            const QModelIndex index = g.indexAt(QPoint(g.columnViewportPosition(c) + 2, y));
+            if (index.data().toString() != f.value(row, c))
+                return QStringLiteral("row %1 column %2 shows '%3', the record holds '%4'")
+                    .arg(row).arg(c).arg(index.data().toString(), f.value(row, c));
+            const bool current = row == f.data.currentRow();
+            if (g.selectionModel()->isSelected(index) != (current && (c == g.currentIndex().column() || (g.options() & dgRowSelect))))
+                return QStringLiteral("row %1 column %2 highlighted wrongly").arg(row).arg(c);
+        }
+    }
+    const int current = f.data.currentRow();
+    const bool shown = current >= first && current <= last && first >= 0;
+    if (shown != g.currentIndex().isValid())
+        return QStringLiteral("current record %1 %2 a current index").arg(current).arg(shown ? "lacks" : "has");
+    if (shown && g.rowAt(g.visualRect(g.currentIndex()).center().y()) != current)
+        return QStringLiteral("the current index is not on record %1").arg(current);
+    if (!shown && g.selectionModel()->hasSelection())
+        return QStringLiteral("a highlight without the current record on screen");
+    return {};
+}
+
+// Turns the mouse wheel over the rows, a notch at a time (down for positive).
+void wheel(QWidget *viewport, int notches)
+{
+    const QPoint at = viewport->rect().center();
+    for (int i = 0; i < std::abs(notches); ++i) {
+        QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, notches > 0 ? -120 : 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &event);
+    }
+}
 
 // Keys go where the focus is, as the keyboard sends them.
 void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
@@ -171,6 +234,22 @@ private slots:
     void losingFocusKeepsTextAndNewRecord();
     void menuShortcutsPassEditorAndGrid_data();
     void menuShortcutsPassEditorAndGrid();
+
+    void keysScrollFar_data();
+    void keysScrollFar();
+    void scrollingLeavesTheRecord_data();
+    void scrollingLeavesTheRecord();
+    void keysOnARecordScrolledOut_data();
+    void keysOnARecordScrolledOut();
+    void clicksAfterScrolling();
+    void indicatorMarksTheRowAfterScrolling();
+    void editorAcrossScrolling_data();
+    void editorAcrossScrolling();
+    void recordsInsertedAndRemovedWhileScrolled();
+    void resizingKeepsTheWindowTheScreens();
+    void multiSelectionScrollsWithItsRecords();
+    void columnsReachPastTheScrollBar();
+    void emptyDataSet();
 };
 
 void TestDBGrid::optionsApplied_data()
@@ -772,6 +851,428 @@ void TestDBGrid::menuShortcutsPassEditorAndGrid()
     press(Qt::Key_F9);
     QCOMPARE(triggered.size(), 1);
     QCOMPARE(f.grid->cellEditor() != nullptr, editorOpen);
+}
+
+// Keys across many records: the record moves as in a table of all the rows,
+// the target scrolled into view, the screen always the data set's.
+void TestDBGrid::keysScrollFar_data()
+{
+    QTest::addColumn<Options>("options");
+    // Keys as "key,modifier,times" triples.
+    QTest::addColumn<QList<int>>("keys");
+    // Expected current row and scroll position, as a * n + b * rows + c,
+    // n being the rows on screen: {a, b, c} each.
+    QTest::addColumn<QList<int>>("row");
+    QTest::addColumn<QList<int>>("top");
+    const int ctrl = int(Qt::ControlModifier);
+    for (const auto &[set, name] : {std::pair{ViewModeOptions, "view"}, std::pair{EditModeOptions, "edit"}}) {
+        QTest::addRow("%s: Ctrl+End", name) << set << QList<int>{Qt::Key_End, ctrl, 1} << QList<int>{0, 1, -1}
+                                             << QList<int>{-1, 1, 0};
+        QTest::addRow("%s: Ctrl+End, Ctrl+Home", name)
+            << set << QList<int>{Qt::Key_End, ctrl, 1, Qt::Key_Home, ctrl, 1} << QList<int>{0, 0, 0} << QList<int>{0, 0, 0};
+        QTest::addRow("%s: Page Down three times", name)
+            << set << QList<int>{Qt::Key_PageDown, 0, 3} << QList<int>{3, 0, 0} << QList<int>{2, 0, 1};
+        QTest::addRow("%s: Page Down three times, Page Up", name)
+            << set << QList<int>{Qt::Key_PageDown, 0, 3, Qt::Key_PageUp, 0, 1} << QList<int>{2, 0, 0} << QList<int>{2, 0, 0};
+        QTest::addRow("%s: Down past the screen", name)
+            << set << QList<int>{Qt::Key_Down, 0, -5} << QList<int>{1, 0, 5} << QList<int>{0, 0, 6};
+        QTest::addRow("%s: Ctrl+End, Up past the screen", name)
+            << set << QList<int>{Qt::Key_End, ctrl, 1, Qt::Key_Up, 0, -1} << QList<int>{-1, 1, -2} << QList<int>{-1, 1, -2};
+        QTest::addRow("%s: Ctrl+End, Page Up, Page Down", name)
+            << set << QList<int>{Qt::Key_End, ctrl, 1, Qt::Key_PageUp, 0, 1, Qt::Key_PageDown, 0, 1}
+            << QList<int>{0, 1, -1} << QList<int>{-1, 1, 0};
+    }
+}
+
+void TestDBGrid::keysScrollFar()
+{
+    QFETCH(Options, options);
+    QFETCH(QList<int>, keys);
+    QFETCH(QList<int>, row);
+    QFETCH(QList<int>, top);
+    Fixture f(options, false, false, manyRows());
+    QVERIFY(f.ready());
+    const int n = f.grid->visibleRowCount();
+    QVERIFY(n > 3);
+    for (int i = 0; i + 2 < keys.size(); i += 3) {
+        // A negative count is n - count presses: "past the screen".
+        const int times = keys[i + 2] > 0 ? keys[i + 2] : n - keys[i + 2];
+        for (int k = 0; k < times; ++k)
+            press(Qt::Key(keys[i]), Qt::KeyboardModifiers(keys[i + 1]));
+    }
+    const auto at = [&](const QList<int> &e) { return e[0] * n + e[1] * ManyRows + e[2]; };
+    QCOMPARE(f.data.currentRow(), at(row));
+    QCOMPARE(f.grid->verticalScrollBar()->value(), at(top));
+    QCOMPARE(f.grid->verticalScrollBar()->maximum(), ManyRows - n);
+    QCOMPARE(f.grid->verticalScrollBar()->pageStep(), n);
+    QCOMPARE(screenDisagrees(f), QString());
+    // The current row shows whole.
+    const int y = f.grid->rowViewportPosition(f.data.currentRow());
+    QVERIFY(y >= 0);
+    QVERIFY(y + f.grid->verticalHeader()->defaultSectionSize() <= f.grid->viewport()->height());
+    if (f.data.currentRow() == ManyRows - 1)
+        QCOMPARE(y + f.grid->verticalHeader()->defaultSectionSize(), f.grid->viewport()->height());
+}
+
+// The wheel and the scroll bar move the view, not the record; the next key
+// brings the record back into view.
+void TestDBGrid::scrollingLeavesTheRecord_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("wheel") << "wheel";
+    QTest::newRow("scroll bar set to the end") << "end";
+    QTest::newRow("slider dragged to the end") << "drag";
+    QTest::newRow("click below the slider") << "page";
+}
+
+void TestDBGrid::scrollingLeavesTheRecord()
+{
+    QFETCH(QString, how);
+    Fixture f(ViewModeOptions, false, false, manyRows());
+    QVERIFY(f.ready());
+    const int n = f.grid->visibleRowCount();
+    QScrollBar *bar = f.grid->verticalScrollBar();
+    QTRY_VERIFY(bar->isVisible());
+    int expected = 0;
+    if (how == "wheel") {
+        wheel(f.grid->viewport(), 10);
+        // A notch scrolls some lines, never more than a page.
+        expected = 10 * std::min(QApplication::wheelScrollLines(), n);
+    } else if (how == "end") {
+        bar->setValue(bar->maximum());
+        expected = ManyRows - n;
+    } else {
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Vertical;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = option.sliderValue = bar->value();
+        option.pageStep = bar->pageStep();
+        option.singleStep = bar->singleStep();
+        const QRect slider = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
+        if (how == "drag") {
+            QTest::mousePress(bar, Qt::LeftButton, {}, slider.center());
+            QMouseEvent move(QEvent::MouseMove, QPointF(slider.center().x(), groove.bottom() + 50),
+                             bar->mapToGlobal(QPointF(slider.center().x(), groove.bottom() + 50)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(bar, &move);
+            QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(slider.center().x(), groove.bottom() + 50));
+            expected = ManyRows - n;
+        } else {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(slider.center().x(), slider.bottom() + 5));
+            expected = n;
+        }
+    }
+    QCOMPARE(bar->value(), expected);
+    QCOMPARE(f.data.currentRow(), 0);
+    QCOMPARE(f.grid->topRow(), expected == ManyRows - n ? f.grid->rowAt(0) : expected);
+    QCOMPARE(screenDisagrees(f), QString());
+    QVERIFY(!f.grid->currentIndex().isValid());
+
+    press(Qt::Key_Down);
+    QCOMPARE(f.data.currentRow(), 1);
+    QCOMPARE(bar->value(), 1);
+    QCOMPARE(screenDisagrees(f), QString());
+}
+
+// With its record scrolled out of view, the keys that act on the current
+// cell bring it back into view and act on it there.
+void TestDBGrid::keysOnARecordScrolledOut_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("editorText"); // "-" for no editor
+    QTest::newRow("F2") << int(Qt::Key_F2) << 0 << "Ф000003";
+    QTest::newRow("a letter") << int(Qt::Key_Q) << 0 << "q";
+    QTest::newRow("Tab") << int(Qt::Key_Tab) << 1 << "-";
+    QTest::newRow("Right") << int(Qt::Key_Right) << 1 << "-";
+    QTest::newRow("End") << int(Qt::Key_End) << 2 << "-";
+}
+
+void TestDBGrid::keysOnARecordScrolledOut()
+{
+    QFETCH(int, key);
+    QFETCH(int, column);
+    QFETCH(QString, editorText);
+    Fixture f(EditModeOptions, true, false, manyRows());
+    QVERIFY(f.ready());
+    DBGrid &g = *f.grid;
+    f.data.moveToRow(3);
+    wheel(g.viewport(), 20);
+    QVERIFY(g.rowViewportPosition(3) < 0);
+    press(Qt::Key(key));
+    QCOMPARE(f.data.currentRow(), 3);
+    QCOMPARE(g.verticalScrollBar()->value(), 3);
+    QCOMPARE(g.currentIndex().column(), column);
+    QCOMPARE(g.rowAt(g.visualRect(g.currentIndex()).center().y()), 3);
+    if (editorText == "-") {
+        QVERIFY(!g.cellEditor());
+        QCOMPARE(screenDisagrees(f), QString());
+    } else {
+        QVERIFY(g.cellEditor());
+        QCOMPARE(g.cellEditor()->text(), editorText);
+        QCOMPARE(g.rowAt(g.cellEditor()->geometry().center().y()), 3);
+    }
+}
+
+void TestDBGrid::clicksAfterScrolling()
+{
+    Fixture f(EditModeOptions, true, false, manyRows());
+    QVERIFY(f.ready());
+    DBGrid &g = *f.grid;
+    const int h = g.verticalHeader()->defaultSectionSize();
+    wheel(g.viewport(), 5);
+    const int top = g.verticalScrollBar()->value();
+    QVERIFY(top > 0);
+    // The third row on screen.
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, QPoint(g.columnViewportPosition(1) + 5, 2 * h + h / 2));
+    QCOMPARE(f.data.currentRow(), top + 2);
+    QCOMPARE(g.verticalScrollBar()->value(), top);
+    QCOMPARE(g.currentIndex().column(), 1);
+    QCOMPARE(screenDisagrees(f), QString());
+    // Clicked again, its cell opens the editor on that record.
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, QPoint(g.columnViewportPosition(1) + 5, 2 * h + h / 2));
+    QTRY_VERIFY(g.cellEditor());
+    QCOMPARE(g.cellEditor()->text(), f.value(top + 2, 1));
+    press(Qt::Key_Escape);
+    // A row shown in part at the bottom comes into view whole.
+    const int bottom = g.rowAt(g.viewport()->height() - 1);
+    QVERIFY(bottom > top + 2);
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, QPoint(g.columnViewportPosition(0) + 5, g.viewport()->height() - 1));
+    QCOMPARE(f.data.currentRow(), bottom);
+    QVERIFY(g.rowViewportPosition(bottom) + h <= g.viewport()->height());
+    QCOMPARE(screenDisagrees(f), QString());
+}
+
+// The indicator marks the current record's row wherever it stands on screen.
+void TestDBGrid::indicatorMarksTheRowAfterScrolling()
+{
+    Fixture f(EditModeOptions, true, false, manyRows());
+    QVERIFY(f.ready());
+    DBGrid &g = *f.grid;
+    f.data.moveToRow(50000);
+    wheel(g.viewport(), 1);
+    const int h = g.verticalHeader()->defaultSectionSize();
+    const auto markedRows = [&] {
+        // Rows whose indicator cell has black in it.
+        const QImage image = g.indicator()->viewport()->grab().toImage();
+        QList<int> rows;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) == Qt::black) {
+                    const int row = g.rowAt(y);
+                    if (rows.isEmpty() || rows.last() != row)
+                        rows.append(row);
+                    break;
+                }
+        return rows;
+    };
+    const int y = g.rowViewportPosition(50000);
+    QVERIFY(y >= 0 && y + h <= g.viewport()->height());
+    QCOMPARE(g.indicator()->mark(50000), Mark::Browse);
+    QCOMPARE(g.indicator()->mark(50001), Mark::None);
+    QCOMPARE(markedRows(), QList<int>{50000});
+    type("Щ");
+    QCOMPARE(g.indicator()->mark(50000), Mark::Edit);
+    QCOMPARE(markedRows(), QList<int>{50000});
+    press(Qt::Key_Escape);
+    press(Qt::Key_Escape);
+    // Scrolled out, no row is marked.
+    wheel(g.viewport(), 20);
+    QCOMPARE(markedRows(), QList<int>());
+}
+
+void TestDBGrid::editorAcrossScrolling_data()
+{
+    QTest::addColumn<int>("notches"); // 0: out and back, -1: no wheel, the window made smaller
+    QTest::addColumn<int>("row");
+    QTest::newRow("a notch") << 1 << 10;
+    QTest::newRow("the record out of view") << 30 << 10;
+    QTest::newRow("out and back") << 0 << 10;
+    QTest::newRow("the window made smaller") << -1 << 1;
+    QTest::newRow("the window made smaller than the record's row") << -1 << 10;
+}
+
+// An editor open while the rows scroll never shows or edits another record.
+void TestDBGrid::editorAcrossScrolling()
+{
+    QFETCH(int, notches);
+    QFETCH(int, row);
+    Fixture f(EditModeOptions, true, false, manyRows());
+    QVERIFY(f.ready());
+    DBGrid &g = *f.grid;
+    f.data.moveToRow(row);
+    type("ЩУКИН");
+    QVERIFY(g.cellEditor());
+    if (notches > 0) {
+        wheel(g.viewport(), notches);
+    } else if (notches < 0) {
+        const int n = g.visibleRowCount();
+        f.window.resize(500, 200);
+        QTRY_VERIFY(g.visibleRowCount() < n);
+    } else {
+        wheel(g.viewport(), 30);
+        wheel(g.viewport(), -30);
+    }
+    QCOMPARE(f.data.currentRow(), row);
+    QCOMPARE(f.data.state(), DataSetState::Edit);
+    if (QLineEdit *editor = g.cellEditor()) {
+        QCOMPARE(editor->text(), QString("ЩУКИН"));
+        QCOMPARE(g.rowAt(editor->geometry().center().y()), row);
+    } else {
+        QCOMPARE(f.value(row, 0), QString("ЩУКИН"));
+    }
+    for (const int other : {row - 1, row + 1, row + g.visibleRowCount()})
+        QCOMPARE(f.value(other, 0), QStringLiteral("Ф%1").arg(other, 6, 10, QChar(u'0')));
+    QCOMPARE(screenDisagrees(f).isEmpty() || g.cellEditor(), true);
+    // Enter takes what is typed into an editor still open, Down posts the
+    // record with it.
+    if (g.cellEditor())
+        press(Qt::Key_Return);
+    QVERIFY(!g.cellEditor());
+    QCOMPARE(QApplication::focusWidget(), f.grid);
+    QCOMPARE(f.value(row, 0), QString("ЩУКИН"));
+    press(Qt::Key_Down);
+    QCOMPARE(f.data.currentRow(), row + 1);
+    QCOMPARE(f.value(row, 0), QString("ЩУКИН"));
+    QCOMPARE(f.data.state(), DataSetState::Browse);
+    QCOMPARE(screenDisagrees(f), QString());
+}
+
+void TestDBGrid::recordsInsertedAndRemovedWhileScrolled()
+{
+    Fixture f(EditModeOptions, true, false, manyRows());
+    QVERIFY(f.ready());
+    DBGrid &g = *f.grid;
+    MessageRecorder boxes;
+    const int n = g.visibleRowCount();
+    f.data.moveToRow(50000);
+    const int top = g.verticalScrollBar()->value();
+    QCOMPARE(top, 50000 - n + 1);
+
+    boxes.enqueueAnswer(MessageService::OK);
+    press(Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(f.data.rowCount(), ManyRows - 1);
+    QCOMPARE(f.data.currentRow(), 50000);
+    QCOMPARE(f.value(50000, 0), QString("Ф050001"));
+    QCOMPARE(g.verticalScrollBar()->value(), top);
+    QCOMPARE(screenDisagrees(f), QString());
+
+    press(Qt::Key_Insert);
+    QCOMPARE(f.data.currentRow(), 50000);
+    QCOMPARE(f.value(50000, 0), QString());
+    QCOMPARE(g.indicator()->mark(50000), Mark::Insert);
+    QCOMPARE(screenDisagrees(f), QString());
+    type("НОВЫЙ");
+    press(Qt::Key_Up);
+    QCOMPARE(f.value(50000, 0), QString("НОВЫЙ"));
+    QCOMPARE(f.data.currentRow(), 49999);
+    QCOMPARE(screenDisagrees(f), QString());
+
+    // At the end: the last record goes, then Down appends one.
+    press(Qt::Key_End, Qt::ControlModifier);
+    boxes.enqueueAnswer(MessageService::OK);
+    press(Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(f.data.rowCount(), ManyRows - 1);
+    QCOMPARE(f.data.currentRow(), ManyRows - 2);
+    QCOMPARE(screenDisagrees(f), QString());
+    press(Qt::Key_Down);
+    QCOMPARE(f.data.state(), DataSetState::Insert);
+    QCOMPARE(f.data.currentRow(), ManyRows - 1);
+    const int y = g.rowViewportPosition(ManyRows - 1);
+    QVERIFY(y >= 0 && y + g.verticalHeader()->defaultSectionSize() <= g.viewport()->height());
+    QCOMPARE(screenDisagrees(f), QString());
+}
+
+void TestDBGrid::resizingKeepsTheWindowTheScreens()
+{
+    Fixture f(ViewModeOptions, false, false, manyRows());
+    QVERIFY(f.ready());
+    DBGrid &g = *f.grid;
+    const int n = g.visibleRowCount();
+    f.window.resize(500, 600);
+    QTRY_VERIFY(g.visibleRowCount() > n);
+    QCOMPARE(screenDisagrees(f), QString());
+    QCOMPARE(g.verticalScrollBar()->pageStep(), g.visibleRowCount());
+    // Smaller, the view keeps its first row.
+    const int top = g.verticalScrollBar()->value();
+    f.window.resize(500, 250);
+    QTRY_VERIFY(g.visibleRowCount() < n);
+    QCOMPARE(g.verticalScrollBar()->value(), top);
+    QCOMPARE(screenDisagrees(f), QString());
+    // At the end and made taller: the last row stays on the bottom edge.
+    press(Qt::Key_End, Qt::ControlModifier);
+    f.window.resize(500, 400);
+    QTRY_VERIFY(g.visibleRowCount() > n);
+    QCOMPARE(g.verticalScrollBar()->value(), ManyRows - g.visibleRowCount());
+    QCOMPARE(g.rowViewportPosition(ManyRows - 1) + g.verticalHeader()->defaultSectionSize(), g.viewport()->height());
+    QCOMPARE(screenDisagrees(f), QString());
+    // A search down to a few records: the window shrinks with them.
+    f.data.setFilter("Nsa_tele = '7*'");
+    f.data.setFiltered(true);
+    QVERIFY(f.data.rowCount() < ManyRows);
+    QCOMPARE(screenDisagrees(f), QString());
+}
+
+// Rows selected together keep their highlight on their records as the rows
+// scroll, while they stay on screen.
+void TestDBGrid::multiSelectionScrollsWithItsRecords()
+{
+    Fixture f(dgTitles | dgIndicator | dgRowSelect | dgMultiSelect, false, false, manyRows());
+    QVERIFY(f.ready());
+    DBGrid &g = *f.grid;
+    const int h = g.verticalHeader()->defaultSectionSize();
+    const auto rowY = [&](int row) { return g.rowViewportPosition(row) + h / 2; };
+    const auto highlighted = [&] {
+        QList<int> rows;
+        for (int row = std::max(g.topRow(), 0); row <= g.rowAt(g.viewport()->height() - 1); ++row)
+            if (g.selectionModel()->isSelected(g.indexAt(QPoint(5, rowY(row)))))
+                rows.append(row);
+        return rows;
+    };
+    for (const int row : {2, 5})
+        g.selectionModel()->select(g.indexAt(QPoint(5, rowY(row))),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QCOMPARE(highlighted(), (QList<int>{0, 2, 5}));
+    g.verticalScrollBar()->setValue(1);
+    QCOMPARE(highlighted(), (QList<int>{2, 5}));
+    g.verticalScrollBar()->setValue(3);
+    QCOMPARE(highlighted(), (QList<int>{5}));
+}
+
+// Columns that would fit beside the rows without the vertical scroll bar,
+// and don't with it, still scroll into view to their last pixel.
+void TestDBGrid::columnsReachPastTheScrollBar()
+{
+    Fixture f(ViewModeOptions, false, false, manyRows());
+    QVERIFY(f.ready());
+    DBGrid &g = *f.grid;
+    QTRY_VERIFY(g.verticalScrollBar()->isVisible());
+    const int others = g.columnWidth(1) + g.columnWidth(2);
+    const int length = g.viewport()->width() + g.verticalScrollBar()->width() / 2;
+    g.setColumnWidth(0, length - others);
+    QTRY_VERIFY(g.horizontalScrollBar()->isVisible());
+    QCOMPARE(g.horizontalHeader()->length(), length);
+    QCOMPARE(g.horizontalScrollBar()->maximum(), length - g.viewport()->width());
+    QCOMPARE(g.horizontalScrollBar()->pageStep(), g.viewport()->width());
+}
+
+void TestDBGrid::emptyDataSet()
+{
+    Fixture f(ViewModeOptions, false, false, {});
+    QVERIFY(f.ready());
+    DBGrid &g = *f.grid;
+    for (const Qt::Key key : {Qt::Key_PageDown, Qt::Key_End, Qt::Key_Down, Qt::Key_Home, Qt::Key_PageUp})
+        press(key, key == Qt::Key_End ? Qt::ControlModifier : Qt::NoModifier);
+    wheel(g.viewport(), 3);
+    QCOMPARE(g.topRow(), -1);
+    QCOMPARE(g.model()->rowCount(), 0);
+    QCOMPARE(g.verticalScrollBar()->maximum(), 0);
+    QVERIFY(!g.currentIndex().isValid());
+    g.showRowInMiddle(0);
+    QCOMPARE(g.rowViewportPosition(0), -1);
 }
 
 QTEST_MAIN(TestDBGrid)
