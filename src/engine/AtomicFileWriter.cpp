@@ -18,6 +18,9 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kTempEnd = ".tmp";
 
+// write(): how many bytes are gathered before they are sent to the disk.
+constexpr std::uint64_t kWritebackStep = std::uint64_t{8} << 20;
+
 // The writer's process id in a temporary file's name ".BASE.PID-N-N.tmp",
 // or 0 when the name is not one of this base's temporary files.
 pid_t writerOf(std::string_view name, std::string_view base)
@@ -158,13 +161,37 @@ AtomicFileWriter::~AtomicFileWriter()
 
 void AtomicFileWriter::write(std::string_view bytes)
 {
+    std::uint64_t written = written_.load(std::memory_order_relaxed);
     while (!bytes.empty()) {
         const ssize_t n = ops_.write(fd_, bytes.data(), bytes.size());
         if (n <= 0)
             fail("Cannot write file " + fileName_ + ": " + std::strerror(n < 0 ? errno : ENOSPC));
         bytes.remove_prefix(static_cast<std::size_t>(n));
-        written_ += static_cast<std::uint64_t>(n);
+        written += static_cast<std::uint64_t>(n);
     }
+    written_.store(written, std::memory_order_relaxed);
+    if (written - writebackFrom_ >= kWritebackStep) {
+        // A hint only: a failure shows, if it matters, in the flush.
+        ops_.startWriteback(fd_, static_cast<off_t>(writebackFrom_), static_cast<off_t>(written - writebackFrom_));
+        writebackFrom_ = written;
+    }
+}
+
+void AtomicFileWriter::writeAt(std::uint64_t offset, std::string_view bytes)
+{
+    const std::uint64_t start = offset;
+    while (!bytes.empty()) {
+        const ssize_t n = ops_.pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        if (n <= 0)
+            throw DataSetError("Cannot write file " + fileName_ + ": " + std::strerror(n < 0 ? errno : ENOSPC));
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+        offset += static_cast<std::uint64_t>(n);
+    }
+    std::uint64_t end = written_.load(std::memory_order_relaxed);
+    while (end < offset && !written_.compare_exchange_weak(end, offset, std::memory_order_relaxed)) {
+    }
+    if (offset > start)
+        ops_.startWriteback(fd_, static_cast<off_t>(start), static_cast<off_t>(offset - start));
 }
 
 void AtomicFileWriter::commit()

@@ -13,6 +13,10 @@
 // file is cut to its new size and flushed. That path is not safe against a
 // crash in the middle of writing.
 //
+// Written pages are sent to the disk while writing goes on (a hint to the
+// system), so that the final flush waits for little more than the last of
+// them; the flush before the rename stays what makes the file durable.
+//
 // Temporary files are named ".NAME.PID-N-N.tmp" after the process writing
 // them; one left behind by a process that no longer runs (killed while
 // saving) is removed by the next save of the same file.
@@ -20,6 +24,7 @@
 #include "engine/FileOps.h"
 #include "engine/OutputStream.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -41,6 +46,12 @@ public:
     void reserve(std::uint64_t size);
 
     void write(std::string_view bytes) override;
+    // Writes at an offset, safe from several threads at once; the file ends
+    // where the furthest write ended. Throws "Cannot write file %s: ..."
+    // and leaves the clean-up to the destructor (other threads may still be
+    // writing).
+    bool writesAt() const noexcept override { return true; }
+    void writeAt(std::uint64_t offset, std::string_view bytes) override;
     // Puts the written file in place of the old one.
     void commit();
 
@@ -61,7 +72,8 @@ private:
     gid_t gid_ = 0;
     bool inPlace_ = false;
     std::uint64_t oldSize_ = 0;
-    std::uint64_t written_ = 0;
+    std::atomic<std::uint64_t> written_{0}; // where the file's written part ends
+    std::uint64_t writebackFrom_ = 0;       // write(): the first byte not yet sent to the disk
 };
 
 } // namespace engine

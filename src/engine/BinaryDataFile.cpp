@@ -12,7 +12,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <atomic>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <stdexcept>
+#include <thread>
 
 #include <cerrno>
 #include <cstring>
@@ -177,29 +182,6 @@ std::uint64_t padding(std::uint64_t offset)
 {
     return (4 - offset % 4) % 4;
 }
-
-// Bytes, from file and checksum, in pieces no bigger than the output's buffer.
-class BodyWriter {
-public:
-    explicit BodyWriter(OutputStream &sink) : out_(sink) {}
-    void append(std::string_view bytes)
-    {
-        while (!bytes.empty()) {
-            const std::string_view piece = bytes.substr(0, std::size_t{1} << 20);
-            crc_.update(piece.data(), piece.size());
-            out_.append(piece);
-            bytes.remove_prefix(piece.size());
-        }
-    }
-    void raw(std::string_view bytes) { out_.append(bytes); }
-    void flush() { out_.flush(); }
-    std::uint32_t crc() const { return crc_.value(); }
-
-private:
-    OutputBuffer out_;
-    Crc32c crc_;
-};
-
 
 } // namespace
 
@@ -418,30 +400,90 @@ DataPacket BinaryDataFile::readFirstVersion(InputFile &file, std::uint32_t flags
 
 namespace {
 
-// Numbers of 1, 2 or 4 bytes, little-endian, gathered into blocks.
-class Numbers {
+// One part of the body, made on its own: its bytes, in order, from `offset`
+// of the file on, and their checksum. With an output that writes at offsets
+// the parts go out side by side (several threads); otherwise in the file's
+// order through write().
+class PartWriter {
 public:
-    explicit Numbers(BodyWriter &out) : out_(out) {}
-    ~Numbers() = default;
-    void put(std::uint32_t v, int bytes) noexcept(false)
+    static constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+    PartWriter(OutputStream &out, std::uint64_t offset, bool positional)
+        : out_(out), offset_(offset), positional_(positional)
     {
-        if (used_ + 4 > sizeof buffer_)
-            flush();
+        buffer_.resize(kChunk + 8);
+    }
+    PartWriter(const PartWriter &) = delete;
+    PartWriter &operator=(const PartWriter &) = delete;
+
+    // Bytes to copy.
+    void append(std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+            const std::size_t take = std::min(bytes.size(), room());
+            std::memcpy(buffer_.data() + used_, bytes.data(), take);
+            used_ += take;
+            bytes.remove_prefix(take);
+            if (room() == 0)
+                flush();
+        }
+    }
+    // Bytes that stay where they are until the part is done (the file's
+    // image): written from there, not copied first.
+    void appendInPlace(std::string_view bytes)
+    {
+        if (bytes.size() < 4096) {
+            append(bytes);
+            return;
+        }
+        flush();
+        while (!bytes.empty()) {
+            const std::size_t take = std::min(bytes.size(), room());
+            emit(bytes.substr(0, take));
+            bytes.remove_prefix(take);
+        }
+    }
+    // A number of 1, 2 or 4 bytes, little-endian.
+    void put(std::uint32_t v, int bytes)
+    {
         if constexpr (std::endian::native == std::endian::big)
             v = __builtin_bswap32(v);
-        std::memcpy(buffer_ + used_, &v, 4); // the bytes past `bytes` are overwritten next
+        std::memcpy(buffer_.data() + used_, &v, 4); // the bytes past `bytes` are overwritten next
         used_ += static_cast<std::size_t>(bytes);
+        if (used_ + 4 > limit())
+            flush();
     }
     void flush()
     {
-        out_.append(std::string_view(buffer_, used_));
+        if (used_ == 0)
+            return;
+        emit(std::string_view(buffer_.data(), used_));
         used_ = 0;
     }
+    std::uint32_t crc() const noexcept { return crc_.value(); }
+    std::uint64_t end() const noexcept { return offset_ + used_; }
 
 private:
-    BodyWriter &out_;
-    char buffer_[std::size_t{1} << 16];
+    // The buffer's bytes end at the next multiple of kChunk in the file, so
+    // that writes fall on whole pages wherever the part begins.
+    std::size_t limit() const noexcept { return kChunk - static_cast<std::size_t>(offset_ % kChunk); }
+    std::size_t room() const noexcept { return limit() - used_; }
+    void emit(std::string_view bytes)
+    {
+        crc_.update(bytes.data(), bytes.size());
+        if (positional_)
+            out_.writeAt(offset_, bytes);
+        else
+            out_.write(bytes);
+        offset_ += bytes.size();
+    }
+
+    OutputStream &out_;
+    std::uint64_t offset_;
+    bool positional_;
+    std::string buffer_;
     std::size_t used_ = 0;
+    Crc32c crc_;
 };
 
 // How one field's ranks change when the table is saved. A record read with
@@ -501,6 +543,98 @@ RankPlan planRanks(const RecordTable &table, int field)
     return plan;
 }
 
+// Where each record stands in the file's order. Records read with the file
+// keep their order among themselves (a change inserts, deletes or replaces,
+// never moves), so for them the place is the id moved by a step that changes
+// only where a piece of the order begins: a few steps are looked up by
+// comparing, many from a table of every record's place.
+class Places {
+public:
+    Places(const RecordTable &table) : order_(table.order())
+    {
+        const std::size_t baseCount = table.baseCount();
+        std::size_t start = 0;
+        bool ascending = true;
+        for (const auto &piece : order_.pieces()) {
+            if (piece.first < baseCount) {
+                ascending = ascending && (firsts_.empty() || piece.first > firsts_.back());
+                firsts_.push_back(piece.first);
+                starts_.push_back(static_cast<std::uint32_t>(start));
+            }
+            start += piece.count;
+        }
+        if (firsts_.size() > kFewSteps || !ascending) {
+            table_.resize(table.store().size());
+            std::size_t at = 0;
+            for (const auto &piece : order_.pieces()) {
+                for (std::uint32_t k = 0; k < piece.count; ++k)
+                    table_[piece.first + k] = static_cast<std::uint32_t>(at++);
+            }
+            firsts_.clear();
+        }
+    }
+
+    // The place of a record read with the file that stands in the order.
+    std::uint32_t ofBase(std::uint32_t id) const noexcept
+    {
+        if (!table_.empty())
+            return table_[id];
+        std::size_t k = 0;
+        for (std::size_t j = 1; j < firsts_.size(); ++j)
+            k += id >= firsts_[j];
+        return id - firsts_[k] + starts_[k];
+    }
+    // The place of any record that stands in the order.
+    std::uint32_t of(std::uint32_t id) const noexcept
+    {
+        return table_.empty() ? static_cast<std::uint32_t>(order_.positionOf(id)) : table_[id];
+    }
+
+private:
+    static constexpr std::size_t kFewSteps = 16;
+    const RecordOrder &order_;
+    std::vector<std::uint32_t> firsts_; // the pieces of read records, by their first id
+    std::vector<std::uint32_t> starts_; // and their first place
+    LargeVector<std::uint32_t> table_;
+};
+
+// Runs `count` jobs on up to `threads` threads (this one among them); the
+// first failure is thrown once all have stopped.
+template <typename Job>
+void runJobs(std::size_t count, std::size_t threads, const Job &job)
+{
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::vector<std::exception_ptr> failures(count);
+    auto work = [&] {
+        for (std::size_t k; !failed.load() && (k = next.fetch_add(1)) < count;) {
+            try {
+                job(k);
+            } catch (...) {
+                failures[k] = std::current_exception();
+                failed.store(true);
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> pool;
+        if (threads > 1) {
+            pool.reserve(threads - 1);
+            try {
+                for (std::size_t t = 1; t < threads; ++t)
+                    pool.emplace_back(work);
+            } catch (const std::system_error &) {
+                // No more threads to be had: the ones started and this one do it all.
+            }
+        }
+        work();
+    }
+    for (const std::exception_ptr &failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+}
+
 } // namespace
 
 void BinaryDataFile::write(const RecordTable &table, OutputStream &sink)
@@ -511,31 +645,32 @@ void BinaryDataFile::write(const RecordTable &table, OutputStream &sink)
     const std::size_t fields = table.fields().size();
     const std::size_t baseCount = table.baseCount();
 
-    std::uint64_t recordBytes = 0;
-    for (const auto &piece : order.pieces()) {
-        const std::string_view run = store.encodedRun(piece.first, piece.count);
-        if (!run.empty()) {
-            recordBytes += run.size();
-        } else {
-            for (std::uint32_t k = 0; k < piece.count; ++k)
-                recordBytes += store.encoded(piece.first + k).size();
-        }
-    }
-    // Every record's place in the file: from the pieces when they are few,
-    // from a table of them when many.
-    LargeVector<std::uint32_t> placeOf;
-    const bool manyPieces = order.pieces().size() > 64;
-    if (manyPieces) {
-        placeOf.resize(store.size());
-        std::size_t at = 0;
-        for (const auto &piece : order.pieces()) {
-            for (std::uint32_t k = 0; k < piece.count; ++k)
-                placeOf[piece.first + k] = static_cast<std::uint32_t>(at++);
-        }
-    }
-    auto place = [&](std::uint32_t id) {
-        return manyPieces ? placeOf[id] : static_cast<std::uint32_t>(order.positionOf(id));
+    // The records in runs of consecutive ids, none longer than a block, so
+    // that the records too are taken apart among the threads.
+    struct Run {
+        std::uint32_t first;
+        std::uint32_t count;
+        std::uint64_t at;    // where its bytes begin among the records
+        std::uint64_t place; // the place of its first record
     };
+    constexpr std::uint32_t kRunRecords = 1U << 18;
+    std::vector<Run> runs;
+    std::uint64_t recordBytes = 0;
+    std::uint64_t placed = 0;
+    for (const auto &piece : order.pieces()) {
+        for (std::uint32_t k = 0; k < piece.count; k += kRunRecords) {
+            const Run run{piece.first + k, std::min(kRunRecords, piece.count - k), recordBytes, placed};
+            const std::string_view bytes = store.encodedRun(run.first, run.count);
+            if (!bytes.empty()) {
+                recordBytes += bytes.size();
+            } else {
+                for (std::uint32_t j = 0; j < run.count; ++j)
+                    recordBytes += store.encodedSize(run.first + j);
+            }
+            placed += run.count;
+            runs.push_back(run);
+        }
+    }
 
     std::vector<RankPlan> plans;
     std::vector<int> widths;
@@ -548,92 +683,151 @@ void BinaryDataFile::write(const RecordTable &table, OutputStream &sink)
     for (const int w : widths)
         meta.push_back(static_cast<char>(w));
     putNumber(meta, recordBytes);
-    std::uint64_t length = meta.size() + recordBytes;
-    length += padding(kHeaderSize + length) + 4 * std::uint64_t{n};
-    for (const int w : widths)
-        length += 4 * std::uint64_t{n} + static_cast<std::uint64_t>(w) * n + padding(static_cast<std::uint64_t>(w) * n);
+    const std::uint64_t recordsAt = kHeaderSize + meta.size();
+    const std::uint64_t refsAt = recordsAt + recordBytes + padding(recordsAt + recordBytes);
+    std::vector<std::uint64_t> sortedAt;
+    std::uint64_t end = refsAt + 4 * std::uint64_t{n};
+    for (const int w : widths) {
+        sortedAt.push_back(end);
+        end += 4 * std::uint64_t{n} + static_cast<std::uint64_t>(w) * n + padding(static_cast<std::uint64_t>(w) * n);
+    }
+    const std::uint64_t length = end - kHeaderSize;
 
     std::string header(kMagic);
     putLe(header, kVersion, 4);
     putLe(header, 0, 4);
     putLe(header, length, 8);
 
-    BodyWriter out(sink);
-    out.raw(header);
-    out.append(meta);
-    for (const auto &piece : order.pieces()) {
-        const std::string_view run = store.encodedRun(piece.first, piece.count);
-        if (!run.empty()) {
-            out.append(run);
-        } else {
-            for (std::uint32_t k = 0; k < piece.count; ++k)
-                out.append(store.encoded(piece.first + k));
-        }
-    }
+    const Places places(table);
     const std::string zeros(4, '\0');
-    out.append(std::string_view(zeros).substr(0, padding(kHeaderSize + meta.size() + recordBytes)));
 
-    Numbers numbers(out);
+    // The parts of the body in the file's order, each made by a job.
+    struct Part {
+        std::uint64_t at;
+        std::function<void(PartWriter &)> make;
+        std::uint32_t crc = 0;
+        std::uint64_t length = 0;
+    };
+    std::vector<Part> parts;
+    parts.push_back({kHeaderSize, [&](PartWriter &out) { out.append(meta); }});
+    for (const Run &run : runs) {
+        parts.push_back({recordsAt + run.at, [&store, run](PartWriter &out) {
+                             const std::string_view bytes = store.encodedRun(run.first, run.count);
+                             if (!bytes.empty()) {
+                                 out.appendInPlace(bytes);
+                             } else {
+                                 for (std::uint32_t k = 0; k < run.count; ++k)
+                                     out.append(store.encoded(run.first + k));
+                             }
+                         }});
+    }
+    parts.push_back({recordsAt + recordBytes, [&](PartWriter &out) {
+                         out.append(std::string_view(zeros).substr(0, padding(recordsAt + recordBytes)));
+                     }});
     // Where each record begins among the records.
-    std::uint64_t at = 0;
-    for (const auto &piece : order.pieces()) {
-        for (std::uint32_t k = 0; k < piece.count; ++k) {
-            numbers.put(static_cast<std::uint32_t>(at), 4);
-            at += store.encodedSize(piece.first + k);
-        }
+    for (const Run &run : runs) {
+        parts.push_back({refsAt + 4 * run.place, [&store, run](PartWriter &out) {
+                             std::uint64_t at = run.at;
+                             for (std::uint32_t k = 0; k < run.count; ++k) {
+                                 out.put(static_cast<std::uint32_t>(at), 4);
+                                 at += store.encodedSize(run.first + k);
+                             }
+                         }});
     }
-    std::vector<std::uint32_t> addedRank;
     for (std::size_t f = 0; f < fields; ++f) {
-        const FieldIndex &index = table.index(static_cast<int>(f));
-        const RankPlan &plan = plans[f];
-        const auto sorted = index.sorted();
-        const auto &added = index.added();
-        const int w = widths[f];
-
         // The index: read records in their order, added ones merged in.
-        std::size_t i = 0;
-        for (std::size_t k = 0; k < added.size(); ++k) {
-            for (; i < plan.insertAfter[k]; ++i) {
-                if (table.inUse(sorted[i]))
-                    numbers.put(place(sorted[i]), 4);
-            }
-            numbers.put(place(added[k]), 4);
-        }
-        for (; i < sorted.size(); ++i) {
-            if (table.inUse(sorted[i]))
-                numbers.put(place(sorted[i]), 4);
-        }
-
+        parts.push_back({sortedAt[f], [&, f](PartWriter &out) {
+                             const FieldIndex &index = table.index(static_cast<int>(f));
+                             const RankPlan &plan = plans[f];
+                             const auto sorted = index.sorted();
+                             const auto &added = index.added();
+                             std::size_t i = 0;
+                             auto readUpTo = [&](std::size_t last) {
+                                 for (; i < last; ++i) {
+                                     const std::uint32_t id = sorted[i];
+                                     if (table.inUse(id))
+                                         out.put(places.ofBase(id), 4);
+                                 }
+                             };
+                             for (std::size_t k = 0; k < added.size(); ++k) {
+                                 readUpTo(plan.insertAfter[k]);
+                                 out.put(places.of(added[k]), 4);
+                             }
+                             readUpTo(sorted.size());
+                         }});
         // The ranks, record by record in the data set's order; runs of read
-        // records whose ranks stay as they were are copied whole.
-        const bool unchanged = plan.below.empty() && index.ranks().width == w;
-        addedRank.assign(store.size() - baseCount, 0);
-        for (std::size_t k = 0; k < added.size(); ++k)
-            addedRank[added[k] - baseCount] = plan.addedRank[k];
-        std::uint64_t written = 0;
-        for (const auto &piece : order.pieces()) {
-            std::uint32_t k = 0;
-            if (unchanged && piece.first < baseCount) {
-                k = static_cast<std::uint32_t>(std::min<std::size_t>(piece.count, baseCount - piece.first));
-                numbers.flush();
-                out.append(std::string_view(static_cast<const char *>(index.ranks().data) +
-                                                std::size_t{piece.first} * static_cast<std::size_t>(w),
-                                            std::size_t{k} * static_cast<std::size_t>(w)));
-            }
-            for (; k < piece.count; ++k) {
-                const std::uint32_t id = piece.first + k;
-                numbers.put(id < baseCount ? plan.shifted(index.ranks()[id]) : addedRank[id - baseCount], w);
-            }
-            written += piece.count;
-        }
-        numbers.flush();
-        out.append(std::string_view(zeros).substr(0, padding(written * static_cast<std::uint64_t>(w))));
+        // records whose ranks stay as they were are written from where they lie.
+        parts.push_back({sortedAt[f] + 4 * std::uint64_t{n}, [&, f](PartWriter &out) {
+                             const FieldIndex &index = table.index(static_cast<int>(f));
+                             const RankPlan &plan = plans[f];
+                             const int w = widths[f];
+                             const bool unchanged = plan.below.empty() && index.ranks().width == w;
+                             std::vector<std::uint32_t> addedRank(store.size() - baseCount, 0);
+                             const auto &added = index.added();
+                             for (std::size_t k = 0; k < added.size(); ++k)
+                                 addedRank[added[k] - baseCount] = plan.addedRank[k];
+                             std::uint64_t written = 0;
+                             for (const auto &piece : order.pieces()) {
+                                 std::uint32_t k = 0;
+                                 if (unchanged && piece.first < baseCount) {
+                                     k = static_cast<std::uint32_t>(
+                                         std::min<std::size_t>(piece.count, baseCount - piece.first));
+                                     out.appendInPlace(std::string_view(
+                                         static_cast<const char *>(index.ranks().data) +
+                                             std::size_t{piece.first} * static_cast<std::size_t>(w),
+                                         std::size_t{k} * static_cast<std::size_t>(w)));
+                                 }
+                                 for (; k < piece.count; ++k) {
+                                     const std::uint32_t id = piece.first + k;
+                                     out.put(id < baseCount ? plan.shifted(index.ranks()[id])
+                                                            : addedRank[id - baseCount],
+                                             w);
+                                 }
+                                 written += piece.count;
+                             }
+                             out.append(std::string_view(zeros).substr(
+                                 0, padding(written * static_cast<std::uint64_t>(w))));
+                         }});
     }
-    numbers.flush();
+
+    // Parts side by side where the output allows it and the table is worth
+    // threads; the checksum of the body is then joined from theirs.
+    // The system copies into one file's pages one write at a time, so more
+    // threads than a few only wait for each other.
+    const bool positional = sink.writesAt();
+    const std::size_t threads =
+        positional && n >= 50000
+            ? std::min<std::size_t>(parts.size(), std::clamp(std::thread::hardware_concurrency(), 1U, 4U))
+            : 1;
+    if (positional)
+        sink.writeAt(0, header);
+    else
+        sink.write(header);
+    runJobs(parts.size(), threads, [&](std::size_t k) {
+        Part &part = parts[k];
+        PartWriter out(sink, part.at, positional);
+        part.make(out);
+        out.flush();
+        part.crc = out.crc();
+        part.length = out.end() - part.at;
+    });
+    Crc32c none;
+    std::uint32_t crc = none.value();
+    std::uint64_t at = kHeaderSize;
+    for (const Part &part : parts) {
+        if (part.at != at)
+            throw std::logic_error("binary data file: the parts of the body do not meet");
+        crc = Crc32c::combine(crc, part.crc, part.length);
+        at += part.length;
+    }
+    if (at != kHeaderSize + length)
+        throw std::logic_error("binary data file: the parts of the body do not fill it");
     std::string tail;
-    putLe(tail, out.crc(), 4);
-    out.raw(tail);
-    out.flush();
+    putLe(tail, crc, 4);
+    if (positional)
+        sink.writeAt(kHeaderSize + length, tail);
+    else
+        sink.write(tail);
 }
 
 void BinaryDataFile::write(const DataPacket &packet, OutputStream &out)

@@ -44,6 +44,23 @@ constexpr Table makeTable()
 
 constexpr Table kTable = makeTable();
 
+// A CRC as a vector over GF(2) and the linear maps on it as 32 columns.
+std::uint32_t times(const std::uint32_t *matrix, std::uint32_t vector) noexcept
+{
+    std::uint32_t sum = 0;
+    for (; vector; vector >>= 1, ++matrix) {
+        if (vector & 1)
+            sum ^= *matrix;
+    }
+    return sum;
+}
+
+void square(std::uint32_t *result, const std::uint32_t *matrix) noexcept
+{
+    for (int n = 0; n < 32; ++n)
+        result[n] = times(matrix, matrix[n]);
+}
+
 std::uint32_t crc32cPortable(std::uint32_t c, const unsigned char *p, std::size_t size) noexcept
 {
     while (size-- > 0)
@@ -60,22 +77,6 @@ constexpr std::size_t kLong = 8192;
 constexpr std::size_t kShort = 256;
 
 using ShiftTable = std::array<std::array<std::uint32_t, 256>, 4>;
-
-std::uint32_t times(const std::uint32_t *matrix, std::uint32_t vector) noexcept
-{
-    std::uint32_t sum = 0;
-    for (; vector; vector >>= 1, ++matrix) {
-        if (vector & 1)
-            sum ^= *matrix;
-    }
-    return sum;
-}
-
-void square(std::uint32_t *result, const std::uint32_t *matrix) noexcept
-{
-    for (int n = 0; n < 32; ++n)
-        result[n] = times(matrix, matrix[n]);
-}
 
 // The tables that move a CRC over `length` zero bytes (a power of two).
 ShiftTable shiftOver(std::size_t length) noexcept
@@ -184,6 +185,35 @@ void Crc32c::update(const void *data, std::size_t size) noexcept
     }
 #endif
     crc_ = crc32cPortable(crc_, p, size);
+}
+
+std::uint32_t Crc32c::combine(std::uint32_t first, std::uint32_t second, std::uint64_t secondLength) noexcept
+{
+    // Moves `first` over as many zero bytes as B holds (the CRC's initial and
+    // final inversions cancel), by the maps for 1, 2, 4 ... bytes that the
+    // length's bits ask for.
+    if (secondLength == 0)
+        return first;
+    std::uint32_t even[32];
+    std::uint32_t odd[32];
+    odd[0] = 0x82F63B78u; // one zero bit
+    for (int n = 1; n < 32; ++n)
+        odd[n] = std::uint32_t{1} << (n - 1);
+    square(even, odd); // two bits
+    square(odd, even); // four bits
+    do {
+        square(even, odd); // one byte, then 4, 16 ...
+        if (secondLength & 1)
+            first = times(even, first);
+        secondLength >>= 1;
+        if (secondLength == 0)
+            break;
+        square(odd, even); // two bytes, then 8, 32 ...
+        if (secondLength & 1)
+            first = times(odd, first);
+        secondLength >>= 1;
+    } while (secondLength != 0);
+    return first ^ second;
 }
 
 } // namespace engine

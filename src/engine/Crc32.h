@@ -24,6 +24,11 @@ public:
     void update(const void *data, std::size_t size) noexcept;
     std::uint32_t value() const noexcept { return ~crc_; }
 
+    // The CRC-32C of bytes A followed by bytes B, from the CRC-32C of A, that
+    // of B and the length of B: parts taken apart (on several threads) are
+    // joined without reading them again.
+    static std::uint32_t combine(std::uint32_t first, std::uint32_t second, std::uint64_t secondLength) noexcept;
+
 private:
     std::uint32_t crc_ = 0xFFFFFFFFu;
 };

@@ -90,6 +90,20 @@ ssize_t FileOps::pread(int fd, void *data, std::size_t size, off_t offset)
     return n;
 }
 
+ssize_t FileOps::pwrite(int fd, const void *data, std::size_t size, off_t offset)
+{
+    ssize_t n;
+    do
+        n = ::pwrite(fd, data, size, offset);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+int FileOps::startWriteback(int fd, off_t offset, off_t length)
+{
+    return ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+}
+
 off_t FileOps::lseek(int fd, off_t offset, int whence)
 {
     return ::lseek(fd, offset, whence);

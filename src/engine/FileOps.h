@@ -33,6 +33,12 @@ public:
     virtual int fallocate(int fd, off_t offset, off_t length);
     virtual int ftruncate(int fd, off_t length);
     virtual ssize_t pread(int fd, void *data, std::size_t size, off_t offset);
+    virtual ssize_t pwrite(int fd, const void *data, std::size_t size, off_t offset);
+    // Starts writing the range's changed pages to the disk and returns
+    // without waiting for them (sync_file_range), so that a later fsync()
+    // finds less to do. Only a hint: 0, or -1 with errno set, and nothing is
+    // durable until fsync() says so.
+    virtual int startWriteback(int fd, off_t offset, off_t length);
     virtual off_t lseek(int fd, off_t offset, int whence);
 
     // What stat() tells of a file.

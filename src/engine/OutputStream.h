@@ -13,6 +13,19 @@ class OutputStream {
 public:
     virtual ~OutputStream() = default;
     virtual void write(std::string_view bytes) = 0;
+
+    // Whether writeAt() may be used in place of write(), from several
+    // threads at once, each writing parts of its own, so that a file's parts
+    // are made side by side; false where only write() can be used.
+    virtual bool writesAt() const noexcept { return false; }
+    // Writes `bytes` at `offset` from the file's start. The caller writes
+    // every byte of the file exactly once, by write() or by writeAt(), never
+    // both.
+    virtual void writeAt(std::uint64_t offset, std::string_view bytes)
+    {
+        (void)offset;
+        write(bytes);
+    }
 };
 
 // Counts the bytes written to it and keeps none.
