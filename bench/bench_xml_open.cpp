@@ -2,6 +2,7 @@
 // a packet, then building the table (each field's order) from it. Quicker
 // than bench_engine's open figures, which first write and measure a SQLite
 // baseline; and, for comparison, reading item after item on one thread.
+// Prints the peak resident memory beside what the table holds once open.
 // `bench_xml_open FILE [runs]`.
 
 #include "BenchSupport.h"
@@ -27,6 +28,7 @@ int main(int argc, char **argv)
     bench::Samples table;
     bench::Samples total;
     std::size_t records = 0;
+    double held = 0; // MB the table holds: its records and its fields' orders
     for (int r = 0; r < runs; ++r) {
         std::optional<engine::DataPacket> packet;
         const double readMs =
@@ -34,6 +36,7 @@ int main(int argc, char **argv)
         records = packet->records.size();
         std::optional<engine::RecordTable> t;
         const double tableMs = bench::millisecondsOf([&] { t.emplace(std::move(*packet)); });
+        held = static_cast<double>(t->memoryBytes()) / (1024.0 * 1024.0);
         read.add(readMs);
         table.add(tableMs);
         total.add(readMs + tableMs);
@@ -51,5 +54,6 @@ int main(int argc, char **argv)
     bench::print("xml_table", table, "ms");
     bench::print("xml_open", total, "ms");
     bench::print("xml_open_peak_memory", bench::procStatusMb("VmHWM:"), "MB");
+    bench::print("xml_table_memory", held, "MB");
     return 0;
 }
