@@ -1,8 +1,10 @@
 #include "engine/MappedFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -167,12 +169,25 @@ bool MappedFile::mapped() const noexcept
 
 void MappedFile::dropPages() noexcept
 {
+    dropPages(data_, size_);
+}
+
+void MappedFile::dropPages(const void *from, std::size_t bytes) noexcept
+{
     Slot &s = slots[slot_];
     if (!acquire(s))
         return;
+    // Only whole pages inside both the range and the mapping.
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto mapping = reinterpret_cast<std::uintptr_t>(s.data);
+    const auto start = std::max(reinterpret_cast<std::uintptr_t>(from), mapping);
+    const auto end = std::min(reinterpret_cast<std::uintptr_t>(from) + bytes, mapping + s.size);
+    const std::uintptr_t first = (start + page - 1) / page * page;
+    const std::uintptr_t last = end / page * page;
     // Still the file's pages, so dropping them loses nothing: they come back
     // from the file cache when read.
-    ::madvise(s.data, s.size, MADV_DONTNEED);
+    if (last > first)
+        ::madvise(reinterpret_cast<void *>(first), last - first, MADV_DONTNEED);
     s.state.store(Mapped);
     if (s.pending.exchange(false))
         detach();

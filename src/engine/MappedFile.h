@@ -41,6 +41,9 @@ public:
     // Tells the system the mapped pages are not needed soon (they stay
     // readable); only while still mapped.
     void dropPages() noexcept;
+    // The same for the whole pages of the `bytes` bytes at `from` (a part of
+    // the mapping; what lies outside it is left alone).
+    void dropPages(const void *from, std::size_t bytes) noexcept;
 
 private:
     MappedFile(int slot, char *data, std::size_t size) : slot_(slot), data_(data), size_(size) {}

@@ -71,6 +71,8 @@ public:
     // A copy holding the same records under the same ids.
     RecordStore clone() const;
 
+    // The records' bytes adopted from an image (empty when none was).
+    std::span<const char> adoptedArea() const noexcept { return {area_, areaLength_}; }
     // Bytes the store holds (arena, references, image).
     std::size_t memoryBytes() const noexcept;
 

@@ -230,9 +230,16 @@ RecordTable::RecordTable(DataPacket packet)
             const auto &s = packet.stored[static_cast<std::size_t>(f)];
             indexes_.emplace_back(f, s.sorted, s.ranks);
         }
-        // Checked and ready: the pages come back from the file cache when read.
-        if (mapping_)
-            mapping_->dropPages();
+        // Checked and ready. The records' bytes, most of the file, go back to
+        // the file cache and come back when read, so that the program holds
+        // little more than the file's indexes. The indexes, their rank
+        // columns and the records' places stay: a search's binary search
+        // reads a few of them at random, where a page fault would cost more
+        // than the search itself.
+        if (mapping_) {
+            const std::span<const char> records = store_.adoptedArea();
+            mapping_->dropPages(records.data(), records.size());
+        }
         return;
     }
     // Indexes of a file of the first version lack the ranks; sorting anew

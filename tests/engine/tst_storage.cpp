@@ -9,6 +9,7 @@
 #include "engine/DataSet.h"
 #include "engine/DataSetError.h"
 #include "engine/FileOps.h"
+#include "engine/MappedFile.h"
 #include "engine/RecordOrder.h"
 #include "engine/RecordTable.h"
 #include "engine/ValueSorter.h"
@@ -464,6 +465,44 @@ void expectRows(engine::DataSet &ds, const std::vector<Record> &rows)
 
 // Another program cuts the open data file short and writes into it: the data
 // set goes on showing what it read, and nothing of the file is read again.
+// Pages given back are read again from the file: whole pages inside the range
+// only, and a range reaching past the mapping leaves the rest alone.
+TEST(MappedFile, DroppedPagesReadAsTheFile)
+{
+    TempDir dir;
+    const std::string path = dir.file("pages.bin");
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::string bytes(5 * page + 123, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7 + i / page);
+    writeFile(path, bytes);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const auto mapping = engine::MappedFile::map(fd, bytes.size());
+    ::close(fd);
+    ASSERT_TRUE(mapping);
+    const char *data = mapping->data();
+    struct Range {
+        std::ptrdiff_t from;
+        std::size_t bytes;
+    };
+    const Range ranges[] = {
+        {0, page / 2},                                      // no whole page
+        {static_cast<std::ptrdiff_t>(page / 2), 2 * page},  // one whole page inside
+        {static_cast<std::ptrdiff_t>(3 * page), 10 * page}, // past the end
+        {-static_cast<std::ptrdiff_t>(page), 2 * page},     // before the start
+        {0, bytes.size()},                                  // all of it
+    };
+    for (const Range &r : ranges) {
+        // Through an integer: the range may begin before the mapping.
+        const auto from = reinterpret_cast<const void *>(reinterpret_cast<std::uintptr_t>(data) + r.from);
+        mapping->dropPages(from, r.bytes);
+        ASSERT_EQ(std::string(data, bytes.size()), bytes) << "range from " << r.from << ", " << r.bytes << " bytes";
+    }
+    mapping->dropPages();
+    EXPECT_EQ(std::string(data, bytes.size()), bytes);
+}
+
 TEST(OpenDataFile, ThatAnotherProgramRewritesInPlaceKeepsItsRecords)
 {
     TempDir dir;
