@@ -465,7 +465,8 @@ void RecordTable::search(std::span<const FilterCondition> conditions, Selection 
 
     // Testing the narrowest range's records costs a random read per record
     // and further condition: some 20 times a sequential one once the rank
-    // columns outgrow the processor's caches, a few times while they fit.
+    // columns outgrow the processor's caches, about 8 times while they fit
+    // (the pass tests 64 records at once).
     // Reading the rank columns from end to end costs about one per record,
     // a little more for each further condition, shared among threads on a
     // large table. Take the cheaper.
@@ -474,7 +475,7 @@ void RecordTable::search(std::span<const FilterCondition> conditions, Selection 
     std::size_t columnBytes = 0;
     for (const Part &p : parts)
         columnBytes += baseCount_ * static_cast<std::size_t>(p.index->ranks().width);
-    const std::size_t randomCost = columnBytes > (std::size_t{16} << 20) ? 20 : 4;
+    const std::size_t randomCost = columnBytes > (std::size_t{16} << 20) ? 20 : 8;
     const std::size_t scanThreads = threadsFor(baseCount_);
     const bool scan = candidates * (further > 0 ? further * randomCost * 4 : kSetCost) * scanThreads
                       > baseCount_ * (4 + further);
