@@ -2,6 +2,7 @@
 
 #include "engine/RecordStore.h"
 #include "engine/FieldIndex.h"
+#include "engine/Jobs.h"
 #include "engine/ValueDictionary.h"
 
 #include <algorithm>
@@ -176,33 +177,9 @@ std::vector<ValueSorter::Ranked> ValueSorter::sortAllRanked(const RecordStore &s
             sorted[f] = sortRanked(store, static_cast<int>(f));
         return sorted;
     }
-    std::atomic<std::size_t> next{0};
-    std::vector<std::exception_ptr> failures(fields);
-    auto work = [&] {
-        ValueSorter sorter(maxDistinct_);
-        for (std::size_t f; (f = next.fetch_add(1)) < fields;) {
-            try {
-                sorted[f] = sorter.sortRanked(store, static_cast<int>(f));
-            } catch (...) {
-                failures[f] = std::current_exception();
-            }
-        }
-    };
-    {
-        std::vector<std::jthread> pool;
-        pool.reserve(threads - 1);
-        try {
-            for (std::size_t t = 1; t < threads; ++t)
-                pool.emplace_back(work);
-        } catch (const std::system_error &) {
-            // No more threads to be had: the ones started and this one do it all.
-        }
-        work();
-    }
-    for (const std::exception_ptr &failure : failures) {
-        if (failure)
-            std::rethrow_exception(failure);
-    }
+    runJobs(fields, threads, [&](std::size_t f) {
+        sorted[f] = ValueSorter(maxDistinct_).sortRanked(store, static_cast<int>(f));
+    });
     return sorted;
 }
 
