@@ -15,6 +15,7 @@
 
 #include "BenchSupport.h"
 #include "DirectoryGenerator.h"
+#include "GeneratedFiles.h"
 #include "SqliteBaseline.h"
 
 #include "engine/DataFile.h"
@@ -61,25 +62,6 @@ std::string leading(std::string_view text, int n)
     return std::string(text.substr(0, end));
 }
 
-// Writes both forms in a child process, so that the generator's memory
-// does not count towards this process's peak.
-void generate(std::size_t n, const std::string &xml, const std::string &binary, bool withXml)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const auto packet = DirectoryGenerator::directory(n, 1, DirectoryGenerator::Place::City);
-        if (withXml)
-            engine::DataFile::save(xml, packet, engine::FileOps::system());
-        engine::DataFile::save(binary, packet, engine::FileOps::system());
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "generating the directory failed\n");
-        std::exit(1);
-    }
-}
 
 // The most frequent first character of a field's non-empty values.
 std::string commonFirstCharacter(engine::DataSet &ds, int field)
@@ -216,7 +198,7 @@ int main(int argc, char **argv)
 
     bench::print("records", static_cast<double>(n), "count");
     bench::print("runs", runs, "count");
-    generate(n, xml, binary, !filtersOnly);
+    bench::generateFiles(n, filtersOnly ? std::string() : xml, binary);
     if (!filtersOnly)
         bench::print("file_xml_size", static_cast<double>(std::filesystem::file_size(xml)) / (1024.0 * 1024.0), "MB");
     bench::print("file_binary_size", static_cast<double>(std::filesystem::file_size(binary)) / (1024.0 * 1024.0),

@@ -16,6 +16,7 @@
 
 #include "BenchSupport.h"
 #include "DirectoryGenerator.h"
+#include "GeneratedFiles.h"
 
 #include "engine/BinaryDataFile.h"
 #include "engine/DataFile.h"
@@ -40,22 +41,6 @@ namespace {
 
 using abonixgen::DirectoryGenerator;
 
-void generate(std::size_t n, const std::string &xml, const std::string &binary)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const auto packet = DirectoryGenerator::directory(n, 1, DirectoryGenerator::Place::City);
-        engine::DataFile::save(xml, packet, engine::FileOps::system());
-        engine::DataFile::save(binary, packet, engine::FileOps::system());
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "generating the directory failed\n");
-        std::exit(1);
-    }
-}
 
 // The system's calls, each timed into a named sum.
 class TimedOps : public engine::FileOps {
@@ -177,7 +162,7 @@ int main(int argc, char **argv)
 
     bench::print("records", static_cast<double>(n), "count");
     bench::print("runs", runs, "count");
-    generate(n, xml, binary);
+    bench::generateFiles(n, xml, binary);
     const auto binarySize = std::filesystem::file_size(binary);
     bench::print("file_binary_size", static_cast<double>(binarySize) / (1024.0 * 1024.0), "MB");
 

@@ -120,6 +120,20 @@ XmlSource::XmlSource(const char *data, std::size_t size, std::uint64_t offset, b
 {
 }
 
+std::size_t XmlSource::dropPassed(std::size_t keep)
+{
+    // Bytes not yet checked (the start of a character that the next block
+    // completes) stay, even when the reader has passed them.
+    if (check_)
+        keep = std::min(keep, checked_);
+    if (keep > 0) {
+        buffer_.erase(0, keep);
+        dropped_ += keep;
+        checked_ -= std::min(checked_, keep);
+    }
+    return keep;
+}
+
 bool XmlSource::more(std::size_t keep, std::size_t &dropped)
 {
     dropped = 0;
@@ -130,16 +144,7 @@ bool XmlSource::more(std::size_t keep, std::size_t &dropped)
     }
     if (atEnd_)
         return false;
-    // Bytes not yet checked (the start of a character that the next block
-    // completes) stay, even when the reader has passed them.
-    if (check_)
-        keep = std::min(keep, checked_);
-    if (keep > 0) {
-        buffer_.erase(0, keep);
-        dropped_ += keep;
-        checked_ -= std::min(checked_, keep);
-        dropped = keep;
-    }
+    dropped = dropPassed(keep);
     const std::size_t want = std::max(kBlock, buffer_.size());
     std::size_t n;
     if (encoding_ == Encoding::Utf8) {
@@ -161,14 +166,7 @@ bool XmlSource::moreUnchecked(std::size_t keep, std::size_t want, TaskCrew *crew
     dropped = 0;
     if (atEnd_)
         return false;
-    if (check_)
-        keep = std::min(keep, checked_);
-    if (keep > 0) {
-        buffer_.erase(0, keep);
-        dropped_ += keep;
-        checked_ -= std::min(checked_, keep);
-        dropped = keep;
-    }
+    dropped = dropPassed(keep);
     want = std::max(want, buffer_.size());
     const std::uint64_t at = file_->offset();
     const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(want, bytesLeft()));

@@ -83,6 +83,9 @@ public:
     [[noreturn]] void fail(const std::string &what, std::uint64_t offset);
 
 private:
+    // Drops the first `keep` bytes of the buffer, those the reader is done
+    // with, less any not yet checked; returns how many went.
+    std::size_t dropPassed(std::size_t keep);
     // Checks the bytes appended since the last check; `last` when no more come.
     void check(bool last);
 
