@@ -81,4 +81,18 @@ std::vector<Row> sampleRows()
     };
 }
 
+engine::DataPacket packetOf(const std::vector<Row> &records)
+{
+    engine::DataPacket p;
+    for (const char *name : {"A", "B", "C"}) {
+        engine::FieldDef f;
+        f.name = name;
+        p.fields.push_back(f);
+    }
+    p.records = engine::RecordStore(3);
+    for (const Row &r : records)
+        p.records.append(std::span<const std::string>(r));
+    return p;
+}
+
 } // namespace enginetest

@@ -2,6 +2,8 @@
 
 // Temporary folders and small data files for the engine's tests.
 
+#include "engine/DataPacket.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -34,5 +36,8 @@ std::string directoryXml(const std::vector<Row> &rows);
 
 // A small directory used by several tests.
 std::vector<Row> sampleRows();
+
+// A packet of three text fields, A, B and C, holding `records` (three values each).
+engine::DataPacket packetOf(const std::vector<Row> &records);
 
 } // namespace enginetest

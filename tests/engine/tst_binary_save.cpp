@@ -57,20 +57,6 @@ std::vector<Record> directory(int n)
     return rows;
 }
 
-engine::DataPacket packetOf(const std::vector<Record> &records)
-{
-    engine::DataPacket p;
-    for (const char *name : {"A", "B", "C"}) {
-        engine::FieldDef f;
-        f.name = name;
-        p.fields.push_back(f);
-    }
-    p.records = engine::RecordStore(3);
-    for (const Record &r : records)
-        p.records.append(std::span<const std::string>(r));
-    return p;
-}
-
 // Everything written to it, in order.
 class MemoryStream : public engine::OutputStream {
 public:

@@ -187,20 +187,6 @@ std::string randomValue(std::mt19937 &rng)
 
 using Record = std::vector<std::string>;
 
-engine::DataPacket packetOf(const std::vector<Record> &records)
-{
-    engine::DataPacket p;
-    for (const char *name : {"A", "B", "C"}) {
-        engine::FieldDef f;
-        f.name = name;
-        p.fields.push_back(f);
-    }
-    p.records = engine::RecordStore(3);
-    for (const Record &r : records)
-        p.records.append(std::span<const std::string>(r));
-    return p;
-}
-
 struct Condition {
     int field;
     std::string prefix;
