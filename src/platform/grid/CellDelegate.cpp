@@ -4,9 +4,11 @@
 #include "platform/grid/DBGrid.h"
 #include "platform/grid/DataSetModel.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QTextLayout>
 
@@ -47,7 +49,7 @@ void CellDelegate::paintLines(QPainter *painter, const QRect &r) const
         return;
     // The lines take the last pixel column and row of the cell.
     painter->save();
-    painter->setPen(m_grid->gridLineColor());
+    painter->setPen(m_grid->m_lineColor);
     if (colLines)
         painter->drawLine(r.topRight(), r.bottomRight());
     if (rowLines)
@@ -55,17 +57,61 @@ void CellDelegate::paintLines(QPainter *painter, const QRect &r) const
     painter->restore();
 }
 
+void CellDelegate::styleChanged()
+{
+    m_style = nullptr;
+    m_looks.clear();
+}
+
+namespace {
+
+// Whether a style sheet styles only other widgets than `grid`, each rule
+// naming its widgets by their object names alone ("#name, #other { ... }"):
+// such a sheet leaves the grid's items to the style beneath it.
+bool stylesOnlyOthers(QString sheet, const QWidget *grid)
+{
+    static const QRegularExpression comments(QStringLiteral("/\\*.*?\\*/"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression name(QStringLiteral("^#[A-Za-z0-9_]+$"));
+    sheet.remove(comments);
+    qsizetype at = 0;
+    while (true) {
+        const qsizetype open = sheet.indexOf(u'{', at);
+        if (open < 0)
+            return sheet.mid(at).trimmed().isEmpty();
+        const qsizetype close = sheet.indexOf(u'}', open);
+        const qsizetype next = sheet.indexOf(u'{', open + 1);
+        if (close < 0 || (next >= 0 && next < close))
+            return false;
+        for (const QString &selector : QStringView(sheet).mid(at, open - at).toString().split(u',')) {
+            const QString trimmed = selector.trimmed();
+            if (!name.match(trimmed).hasMatch() || trimmed.mid(1) == grid->objectName())
+                return false;
+        }
+        at = close + 1;
+    }
+}
+
+} // namespace
+
 // The cells are drawn here only under the style whose item drawing is
 // followed below: Fusion's, which is the common style's, with the selection
-// covering the whole cell.
-bool CellDelegate::styleDrawnHere(const QStyle *style, const QWidget *widget) const
+// covering the whole cell; either the application's style itself or the
+// style sheets' style over it when no sheet reaches the grid.
+bool CellDelegate::styleDrawnHere(const QStyle *style) const
 {
-    if (m_style != style) {
-        m_style = const_cast<QStyle *>(style);
-        m_styleFits = qstrcmp(style->metaObject()->className(), "QFusionStyle") == 0
-            && style->styleHint(QStyle::SH_ItemView_ShowDecorationSelected, nullptr, widget);
-        m_textMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    if (m_style == style)
+        return m_styleFits;
+    m_style = const_cast<QStyle *>(style);
+    const QStyle *base = QApplication::style();
+    m_styleFits = qstrcmp(base->metaObject()->className(), "QFusionStyle") == 0
+        && base->styleHint(QStyle::SH_ItemView_ShowDecorationSelected, nullptr, m_grid);
+    if (m_styleFits && style != base) {
+        m_styleFits = qstrcmp(style->metaObject()->className(), "QStyleSheetStyle") == 0;
+        for (const QWidget *w = m_grid; w && m_styleFits; w = w->parentWidget())
+            m_styleFits = stylesOnlyOthers(w->styleSheet(), m_grid);
     }
+    m_textMargin = base->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 1;
     return m_styleFits;
 }
 
@@ -128,7 +174,7 @@ bool CellDelegate::paintOwn(QPainter *painter, const QStyleOptionViewItem &optio
     if (!widget || !index.isValid())
         return false;
     const QStyle *style = widget->style();
-    if (!styleDrawnHere(style, widget))
+    if (widget != m_grid || !styleDrawnHere(style))
         return false;
     // The focus frame, an open editor's frame, wrapped text and right to
     // left views are left to the style.

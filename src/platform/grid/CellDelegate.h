@@ -10,8 +10,8 @@
 // for each role of each cell: the look of a column (font, colours, alignment)
 // is the same down the column, so it is asked for once per column after the
 // model changed. Everything else (the cell with the focus frame, check marks,
-// pictures, text with line breaks, another style than Fusion, right-to-left
-// views) goes through the style.
+// pictures, text with line breaks, right-to-left views, another style than
+// Fusion, style sheets that reach the grid) goes through the style.
 
 #include <QBrush>
 #include <QFont>
@@ -38,6 +38,10 @@ public:
                           const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+
+    // The grid's style, style sheet, palette or font changed: what the
+    // drawing relies on is checked again.
+    void styleChanged();
 
     // Off, every cell is drawn by the style: what the own drawing is checked against.
     void setOwnDrawing(bool on) { m_ownDrawing = on; }
@@ -72,7 +76,7 @@ private:
     // cell is one the style must draw.
     bool paintOwn(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
     const ColumnLook &look(const QStyleOptionViewItem &option, const QModelIndex &index) const;
-    bool styleDrawnHere(const QStyle *style, const QWidget *widget) const;
+    bool styleDrawnHere(const QStyle *style) const;
     void paintLines(QPainter *painter, const QRect &rect) const;
 
     DBGrid *m_grid;

@@ -194,6 +194,22 @@ QColor DBGrid::gridLineColor() const
     return QColor(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
 }
 
+void DBGrid::paintEvent(QPaintEvent *event)
+{
+    // Asked of the style once for all the cells of the paint.
+    m_lineColor = gridLineColor();
+    QTableView::paintEvent(event);
+}
+
+void DBGrid::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange
+        || event->type() == QEvent::FontChange)
+        if (m_delegate)
+            m_delegate->styleChanged();
+    QTableView::changeEvent(event);
+}
+
 int DBGrid::fieldWidth(int column) const
 {
     const engine::DataSet *dataSet = m_model->dataSet();

@@ -98,6 +98,8 @@ protected:
     void updateGeometries() override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event = nullptr) const override;
 
@@ -164,6 +166,7 @@ private:
     bool m_syncing = false;  // the current index follows the window: no scrolling
     bool m_layingOut = false;
     bool m_layoutAgain = false;
+    QColor m_lineColor;      // the grid lines' colour, taken at the start of each paint
 };
 
 } // namespace platform

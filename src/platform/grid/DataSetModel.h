@@ -5,7 +5,8 @@
 // as many as the grid shows, so that what the views keep per row stays as
 // small as the screen whatever the record count. Model row r is data set
 // row firstRow() + r. It follows the data set through its events and never
-// copies a record.
+// copies a record. Every role but the text (font, colours, alignment) is
+// the same down a column, and changes only with a reset or dataChanged.
 
 #include "engine/DataSet.h"
 #include "platform/grid/GridColumn.h"

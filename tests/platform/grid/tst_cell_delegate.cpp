@@ -55,6 +55,8 @@ struct Look {
     Qt::TextElideMode elide = Qt::ElideNone;
     int currentRow = 0;
     bool lineBreak = false; // one record's text with a line break
+    QString styleSheet;     // the window's
+    bool own = true;        // whether the delegate draws the cells itself
 };
 
 // A window with the grid over three fields and a line edit to hold the
@@ -88,6 +90,9 @@ struct Fixture {
         auto *layout = new QVBoxLayout(&window);
         other = new QLineEdit(&window);
         grid = new DBGrid(&window);
+        grid->setObjectName("DBGrid1");
+        window.setObjectName("centralwidget");
+        window.setStyleSheet(look.styleSheet);
         layout->addWidget(other);
         layout->addWidget(grid);
 
@@ -229,6 +234,26 @@ void TestCellDelegate::ownCellsMatchTheStyle_data()
     l.elide = Qt::ElideRight;
     l.gridFocus = false;
     QTest::newRow("line breaks elided go to the style") << l;
+
+    // The program's window styles its own parts by their names; a sheet
+    // that may reach the grid leaves the cells to the style.
+    const auto sheet = [&](const char *text, bool own, bool focus) {
+        Look l = look({"Times New Roman", 13, Qt::black, true}, focus ? edit : view);
+        l.styleSheet = QString::fromLatin1(text);
+        l.own = own;
+        l.gridFocus = focus;
+        return l;
+    };
+    QTest::newRow("sheet naming other widgets")
+        << sheet("#centralwidget { background: palette(button); }\n/* a note */ #Panel1, #Label1 { color: #ffffff; }",
+                 true, false);
+    QTest::newRow("sheet naming other widgets, focused")
+        << sheet("#centralwidget { background: #800000; font: bold 15px \"Arial\"; }", true, true);
+    QTest::newRow("sheet for the items") << sheet("QTableView::item { color: red; }", false, false);
+    QTest::newRow("sheet for the items, focused")
+        << sheet("#centralwidget { background: red; } QTableView::item:selected { background: green; }", false, true);
+    QTest::newRow("sheet naming the grid") << sheet("#DBGrid1 { gridline-color: red; }", false, false);
+    QTest::newRow("sheet for descendants") << sheet("#centralwidget QTableView { color: blue; }", false, false);
 }
 
 void TestCellDelegate::ownCellsMatchTheStyle()
@@ -251,7 +276,7 @@ void TestCellDelegate::ownCellsMatchTheStyle()
     // The cell with the focus frame, and the two cells with line breaks, are the style's.
     const bool focusFrame = look.gridFocus && look.enabled;
     QCOMPARE(own.own + own.styled, cells);
-    QCOMPARE(own.styled, int(focusFrame) + (look.lineBreak ? 2 : 0));
+    QCOMPARE(own.styled, look.own ? int(focusFrame) + (look.lineBreak ? 2 : 0) : cells);
 
     const QString difference = firstDifference(drawn, reference);
     if (!difference.isEmpty()) {
