@@ -179,6 +179,11 @@ int main(int argc, char **argv)
         }));
     }
     bench::print("scroll_line_repaint", frames, "ms");
+    // The same rows repainted where they stand: the cells' drawing alone.
+    frames = {};
+    for (int i = 0; i < 300; ++i)
+        frames.add(bench::millisecondsOf([&] { grid->viewport()->repaint(); }));
+    bench::print("grid_repaint", frames, "ms");
     bench::print("rss_in_process_window", bench::procStatusMb("VmRSS:"), "MB");
     return 0;
 }

@@ -72,6 +72,7 @@ figures=(
   "bench_window launch_xml_peak_memory|peak memory of the launched program, XML file"
   "bench_window scroll_page_repaint|grid: scroll a page and repaint"
   "bench_window scroll_line_repaint|grid: scroll a line and repaint"
+  "bench_window grid_repaint|grid: repaint the rows where they stand"
   "bench_search search_field_exit|search on leaving a field"
   "bench_search search_label_click_all|search label click, all records"
   "bench_search instant_search_keystroke|instant search keystroke"

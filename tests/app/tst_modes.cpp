@@ -7,6 +7,7 @@
 #include "engine/DataSet.h"
 #include "platform/controls/ClickLabel.h"
 #include "platform/controls/Edit.h"
+#include "platform/grid/CellDelegate.h"
 #include "platform/grid/DBGrid.h"
 #include "platform/grid/DataSource.h"
 #include "platform/grid/GridHeaders.h"
@@ -98,6 +99,9 @@ private slots:
     void menuShortcutsReachTheMenuFromTheCellEditor_data();
     void menuShortcutsReachTheMenuFromTheCellEditor();
 
+    void gridCellsAsTheStyleDrawsThem_data();
+    void gridCellsAsTheStyleDrawsThem();
+
 private:
     bool start(bool familiRequired = false);
     void switchTo(const QString &step);
@@ -114,6 +118,48 @@ void TestModes::cleanup()
     m_fixture.reset();
     m_form = nullptr;
     m_boxes = nullptr;
+}
+
+// The grid's cells in each mode's colours, under the window's style sheets,
+// drawn by the grid itself exactly as the style draws them.
+void TestModes::gridCellsAsTheStyleDrawsThem_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("gridFocus");
+    QTest::newRow("view") << QStringList{} << false;
+    QTest::newRow("edit") << QStringList{"edit"} << true;
+    QTest::newRow("edit, then back to a field") << QStringList{"edit", "field"} << false;
+}
+
+void TestModes::gridCellsAsTheStyleDrawsThem()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(bool, gridFocus);
+    QVERIFY(start());
+    for (const QString &step : steps) {
+        if (step == "field")
+            ::field(*m_form, 0)->setFocus(Qt::OtherFocusReason);
+        else
+            switchTo(step);
+    }
+    auto *grid = part<platform::DBGrid>(*m_form, "DBGrid1");
+    QCOMPARE(grid->hasFocus(), gridFocus);
+    auto *delegate = qobject_cast<platform::grid::CellDelegate *>(grid->itemDelegate());
+    QVERIFY(delegate);
+    delegate->resetPaintCounts();
+    const QImage own = grid->viewport()->grab().toImage();
+    const auto counts = delegate->paintCounts();
+    delegate->setOwnDrawing(false);
+    const QImage styled = grid->viewport()->grab().toImage();
+    delegate->setOwnDrawing(true);
+    // Three records in the columns on screen; the cell with the focus frame is the style's.
+    int columns = 0;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        columns += grid->columnViewportPosition(c) < grid->viewport()->width() ? 1 : 0;
+    QVERIFY(columns >= 5);
+    QCOMPARE(counts.own + counts.styled, int(Records.size()) * columns);
+    QCOMPARE(counts.styled, int(gridFocus));
+    QVERIFY(own == styled);
 }
 
 // The window over a data file of three records, shown and active, the focus
