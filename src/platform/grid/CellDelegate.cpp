@@ -176,9 +176,9 @@ bool CellDelegate::paintOwn(QPainter *painter, const QStyleOptionViewItem &optio
     const QStyle *style = widget->style();
     if (widget != m_grid || !styleDrawnHere(style))
         return false;
-    // The focus frame, an open editor's frame, wrapped text and right to
-    // left views are left to the style.
-    if (option.state & (QStyle::State_HasFocus | QStyle::State_Editing))
+    // The focus frame, an open editor's frame, the cell under the mouse,
+    // wrapped text and right to left views are left to the style.
+    if (option.state & (QStyle::State_HasFocus | QStyle::State_Editing | QStyle::State_MouseOver))
         return false;
     if (option.features & (QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator
                            | QStyleOptionViewItem::HasDecoration))

@@ -52,6 +52,7 @@ struct Look {
     Options options;
     bool gridFocus = true;
     bool enabled = true;
+    bool activeWindow = true; // or another window of the program is the active one
     Qt::TextElideMode elide = Qt::ElideNone;
     int currentRow = 0;
     bool lineBreak = false; // one record's text with a line break
@@ -68,6 +69,7 @@ struct Fixture {
     engine::DataSet data{"Table1"};
     platform::DataSource source;
     QWidget window;
+    QWidget elsewhere;
     DBGrid *grid = nullptr;
     QLineEdit *other = nullptr;
 
@@ -130,13 +132,20 @@ struct Fixture {
         window.show();
     }
 
-    bool ready(bool gridFocus)
+    bool ready(const Look &look)
     {
         if (!grid || !data.isActive() || !QTest::qWaitForWindowActive(&window, testsupport::waitLimit(5000)))
             return false;
-        QWidget *target = gridFocus ? static_cast<QWidget *>(grid) : other;
+        QWidget *target = look.gridFocus && look.enabled ? static_cast<QWidget *>(grid) : other;
         target->setFocus(Qt::OtherFocusReason);
-        return target->hasFocus();
+        if (!target->hasFocus())
+            return false;
+        if (look.activeWindow)
+            return true;
+        elsewhere.resize(100, 100);
+        elsewhere.show();
+        elsewhere.activateWindow();
+        return QTest::qWaitForWindowActive(&elsewhere, testsupport::waitLimit(5000)) && !window.isActiveWindow();
     }
 
     CellDelegate *delegate() const { return qobject_cast<CellDelegate *>(grid->itemDelegate()); }
@@ -223,6 +232,13 @@ void TestCellDelegate::ownCellsMatchTheStyle_data()
         QTest::addRow("elided %d", int(mode)) << l;
     }
     l = look({"Times New Roman", 13, Qt::black, true}, view);
+    l.activeWindow = false;
+    QTest::newRow("inactive window, view") << l;
+    l = look({"Arial", 13, Qt::black, false, true}, edit & ~Options(dgAlwaysShowSelection));
+    l.activeWindow = false;
+    l.currentRow = 3;
+    QTest::newRow("inactive window, no highlight without the focus") << l;
+    l = look({"Times New Roman", 13, Qt::black, true}, view);
     l.enabled = false;
     l.gridFocus = false;
     QTest::newRow("disabled grid") << l;
@@ -260,7 +276,7 @@ void TestCellDelegate::ownCellsMatchTheStyle()
 {
     QFETCH(Look, look);
     Fixture f(look);
-    QVERIFY(f.ready(look.gridFocus && look.enabled));
+    QVERIFY(f.ready(look));
     QCOMPARE(f.data.currentRow(), look.currentRow);
     QVERIFY(f.delegate());
 
@@ -274,7 +290,7 @@ void TestCellDelegate::ownCellsMatchTheStyle()
     QCOMPARE(styled.own, 0);
     QCOMPARE(styled.styled, own.own + own.styled);
     // The cell with the focus frame, and the two cells with line breaks, are the style's.
-    const bool focusFrame = look.gridFocus && look.enabled;
+    const bool focusFrame = look.gridFocus && look.enabled && look.activeWindow;
     QCOMPARE(own.own + own.styled, cells);
     QCOMPARE(own.styled, look.own ? int(focusFrame) + (look.lineBreak ? 2 : 0) : cells);
 
