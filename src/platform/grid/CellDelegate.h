@@ -6,8 +6,8 @@
 // the keys that belong to the grid on to the grid.
 //
 // A cell of one line of text is drawn here, the same pixels the style would
-// draw, in a third of the style's text layouts and without asking the model
-// for each role of each cell: the look of a column (font, colours, alignment)
+// draw, with one text layout where the style makes two or three, and without
+// asking the model for each role of each cell: the look of a column (font, colours, alignment)
 // is the same down the column, so it is asked for once per column after the
 // model changed. Everything else (the cell with the focus frame, check marks,
 // pictures, text with line breaks, right-to-left views, another style than

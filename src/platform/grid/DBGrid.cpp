@@ -203,10 +203,9 @@ void DBGrid::paintEvent(QPaintEvent *event)
 
 void DBGrid::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange
-        || event->type() == QEvent::FontChange)
-        if (m_delegate)
-            m_delegate->styleChanged();
+    const QEvent::Type type = event->type();
+    if (m_delegate && (type == QEvent::StyleChange || type == QEvent::PaletteChange || type == QEvent::FontChange))
+        m_delegate->styleChanged();
     QTableView::changeEvent(event);
 }
 

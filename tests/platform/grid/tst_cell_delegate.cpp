@@ -188,6 +188,7 @@ class TestCellDelegate : public QObject {
 private slots:
     void ownCellsMatchTheStyle_data();
     void ownCellsMatchTheStyle();
+    void styleSheetsSetLaterAreFollowed();
 };
 
 void TestCellDelegate::ownCellsMatchTheStyle_data()
@@ -301,6 +302,29 @@ void TestCellDelegate::ownCellsMatchTheStyle()
         reference.save(QDir::temp().filePath(name + "-style.png"));
     }
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+// A style sheet that reaches the items, set on the window while the grid is
+// shown, sends the cells to the style; taken away, the grid draws them again.
+void TestCellDelegate::styleSheetsSetLaterAreFollowed()
+{
+    Look look;
+    look.font = ColumnFont{"Times New Roman", 13, Qt::black, true};
+    look.options = ViewModeOptions;
+    look.gridFocus = false;
+    Fixture f(look);
+    QVERIFY(f.ready(look));
+    CellDelegate::PaintCounts own;
+    CellDelegate::PaintCounts styled;
+    for (const char *sheet : {"", "#centralwidget QTableView::item { color: red; }", "#centralwidget { color: red; }", ""}) {
+        f.window.setStyleSheet(QString::fromLatin1(sheet));
+        const QImage drawn = f.render(true, &own);
+        const QImage reference = f.render(false, &styled);
+        const bool reachesItems = QByteArray(sheet).contains("item");
+        QCOMPARE(own.own > 0, !reachesItems);
+        QCOMPARE(own.styled > 0, reachesItems);
+        QCOMPARE(firstDifference(drawn, reference), QString());
+    }
 }
 
 QTEST_MAIN(TestCellDelegate)
