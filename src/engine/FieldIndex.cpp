@@ -21,24 +21,17 @@ FieldIndex::FieldIndex(int field, Positions sorted, LargeVector<std::uint8_t> ra
 
 FieldIndex::Range FieldIndex::baseRange(const RecordStore &store, std::string_view text, bool prefix) const
 {
+    // Two binary searches over all the sorted ids: where the values reach
+    // the text, and where they pass the last match. Both go down the same
+    // steps until they part, and their first steps are the same for every
+    // search, so most of the values they read were read before: a first
+    // read of a record's page is what costs (a page fault).
     const auto lo = std::partition_point(sorted_.begin(), sorted_.end(),
                                          [&](std::uint32_t id) { return store.value(id, field_) < text; });
-    auto within = [&](std::uint32_t id) {
+    const auto hi = std::partition_point(sorted_.begin(), sorted_.end(), [&](std::uint32_t id) {
         const std::string_view v = store.value(id, field_);
-        return prefix ? v.starts_with(text) : v == text;
-    };
-    // The matches run on from lo: widening steps find their end in about
-    // twice the logarithm of their number, fewer reads than a search of the
-    // rest when they are few, as a typed prefix's mostly are.
-    std::size_t step = 1;
-    auto from = lo;
-    while (static_cast<std::size_t>(sorted_.end() - from) > step && within(from[static_cast<std::ptrdiff_t>(step)])) {
-        from += static_cast<std::ptrdiff_t>(step);
-        step *= 2;
-    }
-    const auto to = static_cast<std::size_t>(sorted_.end() - from) > step ? from + static_cast<std::ptrdiff_t>(step) + 1
-                                                                         : sorted_.end();
-    const auto hi = std::partition_point(from, to, within);
+        return v < text || (prefix ? v.starts_with(text) : v == text);
+    });
     return {static_cast<std::size_t>(lo - sorted_.begin()), static_cast<std::size_t>(hi - sorted_.begin())};
 }
 

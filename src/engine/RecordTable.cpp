@@ -460,7 +460,9 @@ void RecordTable::search(std::span<const FilterCondition> conditions, Selection 
         return true;
     };
     const bool anyDead = retired_ > 0;
-    auto dead = [&](std::uint32_t id) { return id < dead_.size() && dead_.test(id); };
+    // Most searches run before anything was deleted: then no id is read in
+    // the bits of the deleted ones, a read at random per candidate.
+    auto dead = [&](std::uint32_t id) { return anyDead && id < dead_.size() && dead_.test(id); };
     const std::size_t idSpace = store_.size();
 
     // Testing the narrowest range's records costs a random read per record
