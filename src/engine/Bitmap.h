@@ -2,6 +2,8 @@
 
 // A fixed set of bits, one per record position.
 
+#include "engine/LargeAllocator.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +14,7 @@ namespace engine {
 class Bitmap {
 public:
     Bitmap() = default;
-    explicit Bitmap(std::size_t size) : words_((size + 63) / 64), size_(size) {}
+    explicit Bitmap(std::size_t size) : words_((size + 63) / 64, 0), size_(size) {}
 
     std::size_t size() const noexcept { return size_; }
     bool test(std::size_t i) const noexcept { return (words_[i >> 6] >> (i & 63)) & 1U; }
@@ -31,7 +33,16 @@ public:
     std::size_t wordCount() const noexcept { return words_.size(); }
     void reset(std::size_t size) { words_.assign((size + 63) / 64, 0); size_ = size; }
     void clear() noexcept { words_.clear(); words_.shrink_to_fit(); size_ = 0; }
-    void reserve(std::size_t size) { words_.reserve((size + 63) / 64); }
+    // Room for `size` bits. A large set gets whole huge pages: its first
+    // use then costs a fault per 2 MiB instead of one per 4 KiB.
+    void reserve(std::size_t size)
+    {
+        constexpr std::size_t hugeWords = largememory::kHugePage / sizeof(std::uint64_t);
+        std::size_t words = (size + 63) / 64;
+        if (words >= hugeWords / 2)
+            words = (words + hugeWords - 1) / hugeWords * hugeWords;
+        words_.reserve(words);
+    }
 
     // Keeps only the bits also set in `other` (of the same size).
     void intersect(const Bitmap &other) noexcept
@@ -80,7 +91,7 @@ public:
     void eraseAt(std::size_t i);
 
 private:
-    std::vector<std::uint64_t> words_;
+    LargeVector<std::uint64_t> words_;
     std::size_t size_ = 0;
 };
 

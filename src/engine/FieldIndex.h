@@ -10,6 +10,15 @@
 // ranks; whether a record passes is one read of its rank. Both arrays are
 // read where they lie in the file's image, or held here when built.
 //
+// A search reads the values of the sorted ids it steps on, and a file's
+// records often lie in pages not yet read, where each first read costs a
+// page fault. So the index keeps signposts in memory of its own: sorted
+// positions with the first eight bytes of their values as a number (the
+// key). With few distinct values there is one where each value's run
+// begins, and a prefix of up to eight bytes finds its range from them
+// alone; otherwise there is one every 64 positions or more (a few
+// thousand in all), and a search reads values only between two neighbours.
+//
 // Records added while the data set is open (ids from baseCount() on) are
 // kept apart, sorted by value; they are few, being typed in. A deleted
 // record's id stays in the arrays; the caller skips ids no longer in use.
@@ -68,6 +77,16 @@ public:
     // The ranks of the base range [first, last): [low, high).
     std::pair<std::uint32_t, std::uint32_t> rankRange(Range base) const noexcept;
 
+    // Places the signposts; returns the ids whose values' keys
+    // setSignpostKeys() then takes, in the same order.
+    std::vector<std::uint32_t> placeSignposts();
+    void setSignpostKeys(std::span<const std::uint64_t> keys);
+    // Both at once, reading the values from `store`.
+    void buildSignposts(const RecordStore &store);
+    // The first eight bytes of `text` as a number, missing bytes zero: keys
+    // compare as the texts' first eight bytes do.
+    static std::uint64_t keyOf(std::string_view text) noexcept;
+
     void add(const RecordStore &store, std::uint32_t id);
     void removeAdded(const RecordStore &store, std::uint32_t id);
 
@@ -76,12 +95,18 @@ public:
     std::size_t memoryBytes() const noexcept;
 
 private:
+    static constexpr std::size_t kSignpostStep = 64;
+    static constexpr std::size_t kMostSignposts = 8192; // when they are not one a value
+
     int field_;
     std::span<const std::uint32_t> sorted_;
     RankColumn ranks_;
     Positions ownSorted_;
     LargeVector<std::uint8_t> ownRanks_;
     std::vector<std::uint32_t> added_;
+    std::vector<std::uint32_t> signAt_;   // the signposts' sorted positions, ascending
+    std::vector<std::uint64_t> signKeys_; // their keys, as many once set
+    bool signRuns_ = false;               // one where each value's run begins
 };
 
 } // namespace engine

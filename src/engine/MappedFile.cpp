@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/mman.h>
@@ -29,6 +30,12 @@ struct Slot {
 };
 
 constexpr int kSlots = 64;
+
+#ifdef MADV_POPULATE_READ
+constexpr int kPopulateRead = MADV_POPULATE_READ;
+#else
+constexpr int kPopulateRead = 22; // Linux 5.14 and later; older ones refuse it
+#endif
 Slot slots[kSlots];
 struct sigaction previousAction;
 
@@ -172,22 +179,48 @@ void MappedFile::dropPages() noexcept
     dropPages(data_, size_);
 }
 
+namespace {
+
+// The whole pages inside both [from, from + bytes) and the mapping.
+std::pair<std::uintptr_t, std::uintptr_t> pagesWithin(const void *from, std::size_t bytes, const char *data,
+                                                     std::size_t size, bool partial) noexcept
+{
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto mapping = reinterpret_cast<std::uintptr_t>(data);
+    const auto start = std::max(reinterpret_cast<std::uintptr_t>(from), mapping);
+    const auto end = std::min(reinterpret_cast<std::uintptr_t>(from) + bytes, mapping + size);
+    if (partial)
+        return {start / page * page, (end + page - 1) / page * page};
+    return {(start + page - 1) / page * page, end / page * page};
+}
+
+} // namespace
+
 void MappedFile::dropPages(const void *from, std::size_t bytes) noexcept
 {
     Slot &s = slots[slot_];
     if (!acquire(s))
         return;
-    // Only whole pages inside both the range and the mapping.
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto mapping = reinterpret_cast<std::uintptr_t>(s.data);
-    const auto start = std::max(reinterpret_cast<std::uintptr_t>(from), mapping);
-    const auto end = std::min(reinterpret_cast<std::uintptr_t>(from) + bytes, mapping + s.size);
-    const std::uintptr_t first = (start + page - 1) / page * page;
-    const std::uintptr_t last = end / page * page;
-    // Still the file's pages, so dropping them loses nothing: they come back
-    // from the file cache when read.
+    // Only whole pages inside the range: still the file's pages, so dropping
+    // them loses nothing: they come back from the file cache when read.
+    const auto [first, last] = pagesWithin(from, bytes, s.data, s.size, false);
     if (last > first)
         ::madvise(reinterpret_cast<void *>(first), last - first, MADV_DONTNEED);
+    s.state.store(Mapped);
+    if (s.pending.exchange(false))
+        detach();
+}
+
+void MappedFile::loadPages(const void *from, std::size_t bytes) noexcept
+{
+    Slot &s = slots[slot_];
+    if (!acquire(s))
+        return;
+    // Pages the range touches at all. A system without the advice reads
+    // them page by page later, as before.
+    const auto [first, last] = pagesWithin(from, bytes, s.data, s.size, true);
+    if (last > first)
+        ::madvise(reinterpret_cast<void *>(first), last - first, kPopulateRead);
     s.state.store(Mapped);
     if (s.pending.exchange(false))
         detach();

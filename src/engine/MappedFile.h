@@ -44,6 +44,10 @@ public:
     // The same for the whole pages of the `bytes` bytes at `from` (a part of
     // the mapping; what lies outside it is left alone).
     void dropPages(const void *from, std::size_t bytes) noexcept;
+    // Brings the pages of the `bytes` bytes at `from` into this process at
+    // once, where reading them would bring them one fault at a time, each
+    // costing far more than its share of one call; only while still mapped.
+    void loadPages(const void *from, std::size_t bytes) noexcept;
 
 private:
     MappedFile(int slot, char *data, std::size_t size) : slot_(slot), data_(data), size_(size) {}

@@ -1,5 +1,6 @@
 #include "engine/RecordTable.h"
 
+#include "engine/Jobs.h"
 #include "engine/RecordView.h"
 #include "engine/ValueSorter.h"
 
@@ -230,22 +231,85 @@ RecordTable::RecordTable(DataPacket packet)
             const auto &s = packet.stored[static_cast<std::size_t>(f)];
             indexes_.emplace_back(f, s.sorted, s.ranks);
         }
-        // Checked and ready. The records' bytes, most of the file, go back to
-        // the file cache and come back when read, so that the program holds
-        // little more than the file's indexes. The indexes, their rank
-        // columns and the records' places stay: a search's binary search
-        // reads a few of them at random, where a page fault would cost more
-        // than the search itself.
         if (mapping_) {
+            // Checked. The records' bytes, most of the file, go back to the
+            // file cache and come back when read, so that the program holds
+            // little more than the file's indexes. The indexes, their rank
+            // columns and the records' places come in at once and stay: the
+            // signposts and every search read them at random, where a page
+            // fault would cost more than the search itself.
             const std::span<const char> records = store_.adoptedArea();
             mapping_->dropPages(records.data(), records.size());
+            const char *from = records.data() + records.size();
+            mapping_->loadPages(from, static_cast<std::size_t>(mapping_->data() + mapping_->size() - from));
         }
+        buildSignposts();
         return;
     }
     // Indexes of a file of the first version lack the ranks; sorting anew
     // gives both at about the cost of ranking what the file holds.
     for (auto &r : ValueSorter().sortAllRanked(store_))
         indexes_.emplace_back(static_cast<int>(indexes_.size()), std::move(r.sorted), std::move(r.ranks), r.width);
+    buildSignposts();
+}
+
+void RecordTable::buildSignposts()
+{
+    // Counting a field's ranks is a pass over its column: worth a few
+    // threads on a large table.
+    const std::size_t threads = baseCount_ >= (std::size_t{1} << 20) ? 4 : 1;
+    std::vector<std::vector<std::uint32_t>> ids(indexes_.size());
+    runJobs(indexes_.size(), threads, [&](std::size_t f) { ids[f] = indexes_[f].placeSignposts(); });
+
+    // Every value wanted, in the records' order, so that a file's records
+    // are read part after part.
+    struct Wanted {
+        std::uint32_t id;
+        std::uint32_t field;
+        std::uint32_t slot;
+    };
+    std::vector<Wanted> wanted;
+    std::vector<std::vector<std::uint64_t>> keys(indexes_.size());
+    for (std::size_t f = 0; f < indexes_.size(); ++f) {
+        keys[f].resize(ids[f].size());
+        for (std::size_t k = 0; k < ids[f].size(); ++k)
+            wanted.push_back({ids[f][k], static_cast<std::uint32_t>(f), static_cast<std::uint32_t>(k)});
+    }
+    std::sort(wanted.begin(), wanted.end(), [](const Wanted &a, const Wanted &b) { return a.id < b.id; });
+    auto read = [&](const Wanted &w) {
+        keys[w.field][w.slot] = FieldIndex::keyOf(store_.value(w.id, static_cast<int>(w.field)));
+    };
+    if (!mapping_ || store_.adoptedArea().empty()) {
+        for (const Wanted &w : wanted)
+            read(w);
+    } else {
+        // A file's records come into this process a part at a time and go
+        // again: brought in at once they cost far less than a fault each,
+        // and they never all take memory together. Each thread reads the
+        // parts of its share of the records.
+        auto readShare = [&](std::size_t t) {
+            constexpr std::size_t kPart = std::size_t{16} << 20;
+            const std::size_t end = wanted.size() * (t + 1) / threads;
+            for (std::size_t i = wanted.size() * t / threads; i < end;) {
+                const char *from = store_.encoded(wanted[i].id).data();
+                const char *to = from;
+                std::size_t j = i;
+                for (; j < end; ++j) {
+                    const std::string_view record = store_.encoded(wanted[j].id);
+                    if (record.data() >= from + kPart)
+                        break;
+                    to = std::max(to, record.data() + record.size());
+                }
+                mapping_->loadPages(from, static_cast<std::size_t>(to - from));
+                for (; i < j; ++i)
+                    read(wanted[i]);
+                mapping_->dropPages(from, static_cast<std::size_t>(to - from));
+            }
+        };
+        runJobs(threads, threads, readShare);
+    }
+    for (std::size_t f = 0; f < indexes_.size(); ++f)
+        indexes_[f].setSignpostKeys(keys[f]);
 }
 
 bool RecordTable::plausible(const std::vector<DataPacket::StoredIndex> &indexes) const
@@ -460,7 +524,9 @@ void RecordTable::search(std::span<const FilterCondition> conditions, Selection 
         return true;
     };
     const bool anyDead = retired_ > 0;
-    auto dead = [&](std::uint32_t id) { return id < dead_.size() && dead_.test(id); };
+    // Most searches run before anything was deleted: then no id is read in
+    // the bits of the deleted ones, a read at random per candidate.
+    auto dead = [&](std::uint32_t id) { return anyDead && id < dead_.size() && dead_.test(id); };
     const std::size_t idSpace = store_.size();
 
     // Testing the narrowest range's records costs a random read per record

@@ -85,6 +85,7 @@ public:
 private:
     // Whether indexes read with the file look right (a sample of neighbours in order).
     bool plausible(const std::vector<DataPacket::StoredIndex> &indexes) const;
+    void buildSignposts();
     // Word `w` of dead_, zero past its end.
     std::uint64_t deadWord(std::size_t w) const noexcept
     {

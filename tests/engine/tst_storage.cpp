@@ -8,6 +8,7 @@
 #include "engine/DataFile.h"
 #include "engine/DataSet.h"
 #include "engine/DataSetError.h"
+#include "engine/FieldIndex.h"
 #include "engine/FileOps.h"
 #include "engine/MappedFile.h"
 #include "engine/RecordOrder.h"
@@ -16,10 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <fcntl.h>
 #include <numeric>
 #include <random>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -137,6 +140,109 @@ TEST(ValueSorter, RanksFollowTheValues)
                                  [&](std::uint32_t a, std::uint32_t b) { return store.value(a, f) < store.value(b, f); });
                 ASSERT_TRUE(std::equal(expected.begin(), expected.end(), field.sorted.begin(), field.sorted.end()))
                     << records << " " << maxDistinct << " field " << f;
+            }
+        }
+    }
+}
+
+// What the signposts of a field's index tell a search must be what its
+// values tell: for every prefix (and exact text) of every value, and texts
+// just beside them, the range of sorted ids equals a count over the values.
+// Few distinct values give a signpost a value; many give one every so many
+// ids; values share their first eight bytes, hold bytes 0 and 0xFF, and are
+// shorter and longer than eight bytes. Ranks that do not fit their index and
+// keys out of order leave the search to the values.
+TEST(FieldIndex, SignpostsFindWhatTheValuesFind)
+{
+    const std::vector<std::string> pieces = {"", "A", "B", std::string(1, '\0'), "\xFF", "К", "Я", "ABCDEFGH", "\xFF\xFF"};
+    std::mt19937 rng(11);
+    auto randomValue = [&] {
+        std::string v;
+        const unsigned parts = rng() % 5;
+        for (unsigned i = 0; i < parts; ++i)
+            v += pieces[rng() % pieces.size()];
+        return v;
+    };
+    std::vector<std::string> fixed = {"",          "A",          "AB",        "ABCDEFGH", "ABCDEFGHI",
+                                      "ABCDEFGHIJ", "ABCDEFGH\xFF", "ABCDEFGG\xFF\xFF", "\xFF\xFF\xFF", std::string("A\0B", 3),
+                                      std::string("A\0", 2), "КОВАЛЕНКО", "КОВАЛЁВ", "КОВА", "КОВАЛЕНКОВ"};
+    enum class Damage { None, RankTooHigh, KeysOutOfOrder };
+    struct Case {
+        const char *name;
+        int records;
+        std::size_t distinct; // values drawn from this many (0: each new)
+        Damage damage;
+    };
+    const Case cases[] = {
+        {"few distinct: a signpost a value", 6000, 40, Damage::None},
+        {"many distinct: a signpost every 64", 5000, 0, Damage::None},
+        {"one record", 1, 0, Damage::None},
+        {"rank above the distinct ones", 6000, 40, Damage::RankTooHigh},
+        {"keys out of order", 5000, 0, Damage::KeysOutOfOrder},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> pool = fixed;
+        while (c.distinct > 0 && pool.size() < c.distinct)
+            pool.push_back(randomValue());
+        engine::RecordStore store(1);
+        std::vector<std::string> values;
+        for (int i = 0; i < c.records; ++i) {
+            const std::string v = c.distinct > 0 ? pool[rng() % pool.size()]
+                                                 : (i < static_cast<int>(fixed.size()) ? fixed[i] : randomValue());
+            values.push_back(v);
+            const std::vector<std::string> record = {v};
+            store.append(std::span<const std::string>(record));
+        }
+        auto ranked = std::move(engine::ValueSorter().sortAllRanked(store).front());
+        if (c.damage == Damage::RankTooHigh) {
+            // A record not last in value order gets a rank past the last one's.
+            const std::uint32_t victim = ranked.sorted.front();
+            ASSERT_EQ(ranked.width, 1);
+            ranked.ranks[victim] = 0xFF;
+        }
+        engine::FieldIndex index(0, std::move(ranked.sorted), std::move(ranked.ranks), ranked.width);
+        if (c.damage == Damage::KeysOutOfOrder) {
+            const std::vector<std::uint32_t> ids = index.placeSignposts();
+            std::vector<std::uint64_t> keys(ids.size());
+            for (std::size_t k = 0; k < ids.size(); ++k)
+                keys[k] = engine::FieldIndex::keyOf(store.value(ids[k], 0));
+            std::reverse(keys.begin(), keys.end());
+            index.setSignpostKeys(keys);
+        } else {
+            index.buildSignposts(store);
+        }
+
+        std::vector<std::string> texts;
+        for (const std::string &v : values) {
+            for (std::size_t n = 0; n <= v.size(); ++n) {
+                std::string t = v.substr(0, n);
+                texts.push_back(t);
+                if (!t.empty()) {
+                    t.back() = static_cast<char>(t.back() + 1);
+                    texts.push_back(t);
+                    t.back() = static_cast<char>(t.back() - 2);
+                    texts.push_back(t);
+                }
+            }
+            texts.push_back(v + '\0');
+            texts.push_back(v + "\xFF");
+        }
+        std::sort(texts.begin(), texts.end());
+        texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+        std::sort(values.begin(), values.end());
+        for (const std::string &t : texts) {
+            for (const bool prefix : {true, false}) {
+                // The values in order: those below the text, then its matches.
+                const std::size_t below = static_cast<std::size_t>(
+                    std::lower_bound(values.begin(), values.end(), t) - values.begin());
+                std::size_t matching = 0;
+                while (below + matching < values.size() &&
+                       (prefix ? std::string_view(values[below + matching]).starts_with(t) : values[below + matching] == t))
+                    ++matching;
+                const auto range = index.baseRange(store, t, prefix);
+                ASSERT_EQ(range.first, below) << c.name << ", text of " << t.size() << " bytes, prefix " << prefix;
+                ASSERT_EQ(range.second, below + matching)
+                    << c.name << ", text of " << t.size() << " bytes, prefix " << prefix << ", first byte " << int(static_cast<unsigned char>(t[0]));
             }
         }
     }
@@ -453,7 +559,7 @@ void expectRows(engine::DataSet &ds, const std::vector<Record> &rows)
 // set goes on showing what it read, and nothing of the file is read again.
 // Pages given back are read again from the file: whole pages inside the range
 // only, and a range reaching past the mapping leaves the rest alone.
-TEST(MappedFile, DroppedPagesReadAsTheFile)
+TEST(MappedFile, LoadedAndDroppedPagesReadAsTheFile)
 {
     TempDir dir;
     const std::string path = dir.file("pages.bin");
@@ -482,6 +588,8 @@ TEST(MappedFile, DroppedPagesReadAsTheFile)
     for (const Range &r : ranges) {
         // Through an integer: the range may begin before the mapping.
         const auto from = reinterpret_cast<const void *>(reinterpret_cast<std::uintptr_t>(data) + r.from);
+        mapping->loadPages(from, r.bytes);
+        ASSERT_EQ(std::string(data, bytes.size()), bytes) << "loaded from " << r.from << ", " << r.bytes << " bytes";
         mapping->dropPages(from, r.bytes);
         ASSERT_EQ(std::string(data, bytes.size()), bytes) << "range from " << r.from << ", " << r.bytes << " bytes";
     }

@@ -13,7 +13,9 @@
 #include "engine/RecordTable.h"
 #include "engine/XmlDataFile.h"
 
+#include <algorithm>
 #include <optional>
+#include <string_view>
 
 namespace fuzz {
 
@@ -33,6 +35,35 @@ inline std::optional<engine::DataPacket> loaded(std::string_view bytes)
     return engine::DataFile::load(file.path(), engine::FileOps::system());
 }
 
+// The range a search takes from a consistent index, for the first bytes of
+// a few records' values and for the whole values, as a prefix and as the
+// whole text, agrees with a count over the records.
+inline void checkRanges(const engine::RecordTable &table, int field, const char *what)
+{
+    const engine::RecordStore &store = table.store();
+    const engine::FieldIndex &index = table.index(field);
+    const std::size_t n = table.baseCount();
+    for (std::size_t id = 0; id < std::min<std::size_t>(n, 8); ++id) {
+        const std::string_view value = store.value(id, field);
+        for (const std::size_t length : {std::size_t{0}, std::size_t{1}, value.size() / 2, value.size()}) {
+            const std::string_view text = value.substr(0, std::min(length, value.size()));
+            for (const bool prefix : {true, false}) {
+                std::size_t below = 0;
+                std::size_t matching = 0;
+                for (std::size_t i = 0; i < n; ++i) {
+                    const std::string_view v = store.value(i, field);
+                    below += v < text;
+                    matching += prefix ? v.starts_with(text) : v == text;
+                }
+                const auto range = index.baseRange(store, text, prefix);
+                if (range.first != below || range.second != below + matching)
+                    failed(std::string(what) + ": a search of field " + std::to_string(field) +
+                           " takes other records than its values give");
+            }
+        }
+    }
+}
+
 // Every field's index lists the records in the order of the field's values
 // with ranks that agree (FieldIndex::isConsistent). Indexes read from a file
 // are checked on a sample of at most 64 neighbours and rebuilt when the
@@ -50,6 +81,7 @@ inline void checkIndexes(const engine::RecordTable &table, bool builtByEngine, c
             failed(std::string(what) + ": the index of field " + std::to_string(f) + " does not hold every record");
         if (!index.isConsistent(table.store()))
             failed(std::string(what) + ": the index of field " + std::to_string(f) + " is out of order");
+        checkRanges(table, f, what);
     }
 }
 
