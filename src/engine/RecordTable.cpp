@@ -317,6 +317,7 @@ bool RecordTable::plausible(const std::vector<DataPacket::StoredIndex> &indexes)
     if (indexes.size() != static_cast<std::size_t>(store_.fieldCount()))
         return false;
     const std::size_t n = baseCount_;
+    std::size_t read = 0; // pairs of samples
     for (std::size_t f = 0; f < indexes.size(); ++f) {
         const auto &s = indexes[f];
         if (s.sorted.size() != n)
@@ -328,6 +329,11 @@ bool RecordTable::plausible(const std::vector<DataPacket::StoredIndex> &indexes)
             const std::uint32_t a = s.sorted[i];
             const std::uint32_t b = s.sorted[i + 1];
             const int c = store_.value(a, static_cast<int>(f)).compare(store_.value(b, static_cast<int>(f)));
+            // A read of a file's record may bring in much of the file
+            // around it: the records' pages go again every few samples, so
+            // that the samples never hold them all together.
+            if (mapping_ && ++read % 16 == 0)
+                mapping_->dropPages(store_.adoptedArea().data(), store_.adoptedArea().size());
             if (c > 0)
                 return false;
             if (s.ranks.data && ((c == 0) != (s.ranks[a] == s.ranks[b]) || s.ranks[a] > s.ranks[b]))
