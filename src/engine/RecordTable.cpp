@@ -318,6 +318,7 @@ bool RecordTable::plausible(const std::vector<DataPacket::StoredIndex> &indexes)
         return false;
     const std::size_t n = baseCount_;
     std::size_t read = 0; // pairs of samples
+    const std::size_t dropEvery = mapping_ && store_.adoptedArea().size() > (std::size_t{32} << 20) ? 16 : 0;
     for (std::size_t f = 0; f < indexes.size(); ++f) {
         const auto &s = indexes[f];
         if (s.sorted.size() != n)
@@ -330,9 +331,10 @@ bool RecordTable::plausible(const std::vector<DataPacket::StoredIndex> &indexes)
             const std::uint32_t b = s.sorted[i + 1];
             const int c = store_.value(a, static_cast<int>(f)).compare(store_.value(b, static_cast<int>(f)));
             // A read of a file's record may bring in much of the file
-            // around it: the records' pages go again every few samples, so
-            // that the samples never hold them all together.
-            if (mapping_ && ++read % 16 == 0)
+            // around it: the records' pages of a large file go again every
+            // few samples, so that the samples never hold them all together
+            // (those of a small one cost less to hold than to read again).
+            if (dropEvery && ++read % dropEvery == 0)
                 mapping_->dropPages(store_.adoptedArea().data(), store_.adoptedArea().size());
             if (c > 0)
                 return false;
