@@ -58,7 +58,7 @@ std::vector<std::uint32_t> FieldIndex::placeSignposts()
     // With few distinct values, a value's run begins where the runs of the
     // smaller ones end: the counts of the ranks give every beginning.
     const std::size_t distinct = std::size_t{ranks_[sorted_[n - 1]]} + 1;
-    if (distinct <= n / kSignpostStep) {
+    if (distinct <= std::min<std::size_t>(n / 16, kMostRuns)) {
         std::vector<std::uint32_t> counts(distinct, 0);
         bool fits = false;
         switch (ranks_.width) {

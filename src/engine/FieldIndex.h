@@ -14,8 +14,8 @@
 // records often lie in pages not yet read, where each first read costs a
 // page fault. So the index keeps signposts in memory of its own: sorted
 // positions with the first eight bytes of their values as a number (the
-// key). With few distinct values there is one where each value's run
-// begins, and a prefix of up to eight bytes finds its range from them
+// key). With few distinct values (at most a sixteenth of the records)
+// there is one where each value's run begins, and a prefix of up to eight bytes finds its range from them
 // alone; otherwise there is one every 64 positions or more (a few
 // thousand in all), and a search reads values only between two neighbours.
 //
@@ -97,6 +97,7 @@ public:
 private:
     static constexpr std::size_t kSignpostStep = 64;
     static constexpr std::size_t kMostSignposts = 8192; // when they are not one a value
+    static constexpr std::size_t kMostRuns = 65536;     // values given one each, at most
 
     int field_;
     std::span<const std::uint32_t> sorted_;
