@@ -84,8 +84,27 @@ std::string_view RecordStore::value(std::size_t id, int field) const noexcept
 void RecordStore::values(std::size_t id, std::span<std::string_view> out) const noexcept
 {
     if (id < adopted_) {
-        for (std::size_t f = 0; f < out.size(); ++f)
-            out[f] = value(id, static_cast<int>(f));
+        // As value() reads each: a length that does not end inside the
+        // record leaves this value and the rest empty, a value running past
+        // the end is cut there and the rest are empty.
+        const char *p = begin(id);
+        const char *e = end(id);
+        bool broken = false;
+        for (auto &v : out) {
+            std::size_t n = 0;
+            if (broken || !getLength(p, e, n)) {
+                broken = true;
+                v = {};
+                continue;
+            }
+            if (n > static_cast<std::size_t>(e - p)) {
+                v = {p, static_cast<std::size_t>(e - p)};
+                broken = true;
+                continue;
+            }
+            v = {p, n};
+            p += n;
+        }
         return;
     }
     const char *p = arena_.at(refs_[id - adopted_]);

@@ -279,6 +279,43 @@ TEST(RecordStore, ReservedRoomKeepsTheRecords)
     }
 }
 
+// Adopted records, well formed and not, read the same whether one value
+// or all at once: a length that does not end inside its record empties the
+// rest, a value running past the end is cut there.
+TEST(RecordStore, AllValuesReadAsEachDoes)
+{
+    struct Case {
+        const char *name;
+        std::string bytes; // one record of three fields
+    };
+    const std::string longLength = "\x81\x01"; // 129
+    const Case cases[] = {
+        {"well formed", std::string("\x02" "ab" "\x00" "\x03" "xyz", 8)},
+        {"last value cut short", std::string("\x02" "ab" "\x01" "c" "\x05" "xy", 8)},
+        {"middle value cut short", std::string("\x01" "a" "\x09" "bc", 5)},
+        {"length not ended", std::string("\x01" "a" "\x80", 3)},
+        {"long length past the end", "\x01" "a" + longLength + "bc"},
+        {"fewer values than fields", std::string("\x01" "a", 2)},
+        {"empty record", std::string()},
+    };
+    std::string area;
+    std::vector<std::uint32_t> refs;
+    for (const Case &c : cases) {
+        refs.push_back(static_cast<std::uint32_t>(area.size()));
+        area += c.bytes;
+        area += '\0'; // so that no two records begin at one place
+    }
+    auto owner = std::make_shared<std::string>(area);
+    engine::RecordStore store(3);
+    store.adopt(owner, owner->data(), owner->size(), refs);
+    for (std::size_t id = 0; id < std::size(cases); ++id) {
+        std::array<std::string_view, 3> all;
+        store.values(id, all);
+        for (int f = 0; f < 3; ++f)
+            EXPECT_EQ(all[static_cast<std::size_t>(f)], store.value(id, f)) << cases[id].name << ", field " << f;
+    }
+}
+
 // A directory of three fields over a tiny alphabet, so that prefixes and
 // equal values are common.
 std::string randomValue(std::mt19937 &rng)
