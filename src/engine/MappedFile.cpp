@@ -181,7 +181,8 @@ void MappedFile::dropPages() noexcept
 
 namespace {
 
-// The whole pages inside both [from, from + bytes) and the mapping.
+// The pages inside both [from, from + bytes) and the mapping: those wholly
+// inside, or (partial) those the range touches at all.
 std::pair<std::uintptr_t, std::uintptr_t> pagesWithin(const void *from, std::size_t bytes, const char *data,
                                                      std::size_t size, bool partial) noexcept
 {
@@ -198,29 +199,26 @@ std::pair<std::uintptr_t, std::uintptr_t> pagesWithin(const void *from, std::siz
 
 void MappedFile::dropPages(const void *from, std::size_t bytes) noexcept
 {
-    Slot &s = slots[slot_];
-    if (!acquire(s))
-        return;
     // Only whole pages inside the range: still the file's pages, so dropping
     // them loses nothing: they come back from the file cache when read.
-    const auto [first, last] = pagesWithin(from, bytes, s.data, s.size, false);
-    if (last > first)
-        ::madvise(reinterpret_cast<void *>(first), last - first, MADV_DONTNEED);
-    s.state.store(Mapped);
-    if (s.pending.exchange(false))
-        detach();
+    advise(from, bytes, MADV_DONTNEED, false);
 }
 
 void MappedFile::loadPages(const void *from, std::size_t bytes) noexcept
 {
+    // Pages the range touches at all. A system without the advice reads
+    // them page by page later, as before.
+    advise(from, bytes, kPopulateRead, true);
+}
+
+void MappedFile::advise(const void *from, std::size_t bytes, int advice, bool partialPages) noexcept
+{
     Slot &s = slots[slot_];
     if (!acquire(s))
         return;
-    // Pages the range touches at all. A system without the advice reads
-    // them page by page later, as before.
-    const auto [first, last] = pagesWithin(from, bytes, s.data, s.size, true);
+    const auto [first, last] = pagesWithin(from, bytes, s.data, s.size, partialPages);
     if (last > first)
-        ::madvise(reinterpret_cast<void *>(first), last - first, kPopulateRead);
+        ::madvise(reinterpret_cast<void *>(first), last - first, advice);
     s.state.store(Mapped);
     if (s.pending.exchange(false))
         detach();

@@ -51,6 +51,8 @@ public:
 
 private:
     MappedFile(int slot, char *data, std::size_t size) : slot_(slot), data_(data), size_(size) {}
+    // madvise() over the range's pages while the slot is held.
+    void advise(const void *from, std::size_t bytes, int advice, bool partialPages) noexcept;
 
     int slot_;
     char *data_;
