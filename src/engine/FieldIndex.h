@@ -15,9 +15,10 @@
 // page fault. So the index keeps signposts in memory of its own: sorted
 // positions with the first eight bytes of their values as a number (the
 // key). With few distinct values (at most a sixteenth of the records)
-// there is one where each value's run begins, and a prefix of up to eight bytes finds its range from them
-// alone; otherwise there is one every 64 positions or more (a few
-// thousand in all), and a search reads values only between two neighbours.
+// there is one where each value's run begins, and a prefix of up to eight
+// bytes finds its range from them alone; otherwise there is one every 64
+// positions or more (a few thousand in all), and a search reads values only
+// between two neighbours.
 //
 // Records added while the data set is open (ids from baseCount() on) are
 // kept apart, sorted by value; they are few, being typed in. A deleted

@@ -73,8 +73,6 @@ public:
 
     // The records' bytes adopted from an image (empty when none was).
     std::span<const char> adoptedArea() const noexcept { return {area_, areaLength_}; }
-    // Where each of those records begins in it.
-    std::span<const std::uint32_t> adoptedRefs() const noexcept { return baseRefs_; }
     // Bytes the store holds (arena, references, image).
     std::size_t memoryBytes() const noexcept;
 

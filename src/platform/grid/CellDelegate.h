@@ -7,9 +7,9 @@
 //
 // A cell of one line of text is drawn here, the same pixels the style would
 // draw, with one text layout where the style makes two or three, and without
-// asking the model for each role of each cell: the look of a column (font, colours, alignment)
-// is the same down the column, so it is asked for once per column after the
-// model changed. Everything else (the cell with the focus frame, check marks,
+// asking the model for each role of each cell: the look of a column (font,
+// colours, alignment) is the same down the column, so it is asked for once
+// per column after the model changed. Everything else (the cell with the focus frame, check marks,
 // pictures, text with line breaks, right-to-left views, another style than
 // Fusion, style sheets that reach the grid) goes through the style.
 
