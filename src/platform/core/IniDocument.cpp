@@ -57,7 +57,15 @@ IniDocument IniDocument::fromBytes(const QByteArray &bytes)
 
 QString IniDocument::decode(const QByteArray &bytes) const
 {
-    return m_cp1251 ? Cp1251::decode(bytes) : QString::fromUtf8(bytes);
+    if (m_cp1251)
+        return Cp1251::decode(bytes);
+    // A byte order mark is kept as a character: only the file's first one
+    // is taken off (see fromBytes), as a line of windows-1251 keeps its
+    // bytes' letters, so that a line means the same whichever the file's
+    // encoding turns out to be.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
 }
 
 IniDocument::Line IniDocument::parse(QByteArray bytes, QByteArray end, const QString &text)

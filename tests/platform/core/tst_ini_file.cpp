@@ -223,6 +223,11 @@ void TestIniFile::valueText_data()
     QTest::newRow("LF line ends") << QByteArray("[Data]\nTableName=a.xml\n") << "a.xml";
     QTest::newRow("no final line end") << QByteArray("[Data]\r\nTableName=a.xml") << "a.xml";
     QTest::newRow("UTF-8 byte order mark") << QByteArray("\xEF\xBB\xBF[Data]\r\nTableName=a\r\n") << "a";
+    // Only the file's first bytes can be its mark: further on, they are
+    // characters of the line, in UTF-8 as in windows-1251, where they read
+    // as three letters.
+    QTest::newRow("byte order mark inside the file")
+        << QByteArray("[Options]\r\n\xEF\xBB\xBF[Data]\r\nTableName=a\r\n") << "default";
     QTest::newRow("UTF-8 Cyrillic") << QByteArray("[Data]\r\nTableName=справочник.xml\r\n") << "справочник.xml";
 }
 
